@@ -1,0 +1,107 @@
+#pragma once
+// The kit's plug-in base: the parameter table, the instance mutex, the hooks a plug-in
+// overrides, and the few host services the plug-in may call.
+//
+// Threads: [audio] the host's render thread, [main] the editor's thread, [any] either or the
+// host's automation thread. Hooks say where they are called.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kit/iparam.h"
+
+class IGraphics;
+
+enum HostNotification { kHostValueChanged = 0, kHostEditBegin = 1, kHostEditEnd = 2 };
+
+class IPlugBase {
+ public:
+  // Called by the kit whenever it tells the host something about parameter index:
+  // a value change carries the normalised value.
+  using HostCallback = std::function<void(HostNotification, int index, double normalized)>;
+
+  IPlugBase(int numHostParams, int numParams, const char* channelIOText, const char* effectName,
+            const char* productName, const char* makerName, int versionCode, int32_t uniqueId,
+            int32_t makerId, int latency, bool sideChain);
+  // Destroys the graphics context bound to the instance.
+  virtual ~IPlugBase();
+  IPlugBase(const IPlugBase&) = delete;
+  IPlugBase& operator=(const IPlugBase&) = delete;
+
+  // ---- hooks the plug-in overrides ----
+  // [any] at set-up and on a stream format change; the kit holds no lock.
+  virtual void OnStreamReset() {}
+  // [any] after parameter id changed, or an action id from the editor.
+  virtual void OnParameterChange(int id) { (void)id; }
+  // [audio] one block; the wrapper holds mStateLock. Default: inputs to outputs.
+  virtual void OnAudioBlock(double** inputs, double** outputs, int frames);
+  // [refresh thread] every 10 ms, no lock held.
+  virtual void OnPeriodicIdle() {}
+
+  // ---- parameters ----
+  int NumParams() const { return static_cast<int>(mParamTable.size()); }
+  int NumHostParams() const { return mNumHostParams; }
+  IParam* ParamAt(int index);
+  const IParam* ParamAt(int index) const;
+
+  // [main] The editor's edit: lock; set from normalised; tell the host; the hook; unlock.
+  void SetParameterFromGUI(int index, double normalized);
+  // Tell the host (no lock, no hook).
+  void InformHostOfParamChange(int index, double normalized);
+  void NotifyHostEditBegin(int index);
+  void NotifyHostEditEnd(int index);
+  void SetHostCallback(HostCallback callback) { mHostCallback = std::move(callback); }
+
+  // ---- editor ----
+  void BindGraphics(IGraphics* graphics) { mEditor = graphics; }
+  IGraphics* GetGUI() const { return mEditor; }
+
+  // ---- host facts ----
+  bool InputConnected(int channel) const;
+  bool OutputConnected(int channel) const;
+  int NumInputsConnected() const { return mInputsConnected; }
+  int NumOutputsConnected() const { return mOutputsConnected; }
+  // The host's identity; the first call asks the wrapper and keeps the answer.
+  int QueryHostId();
+  void SetHost(const char* productName);
+  const char* HostNameText() const { return mHostName.c_str(); }
+  const char* ApiNameText() const { return "RTAS"; }
+  const char* ArchNameText() const { return sizeof(void*) == 8 ? "x64" : "x32"; }
+
+  const char* ChannelIOText() const { return mChannelIOText.c_str(); }
+  const char* EffectName() const { return mEffectName.c_str(); }
+  const char* ProductName() const { return mProductName.c_str(); }
+  const char* MakerName() const { return mMakerName.c_str(); }
+  int VersionCode() const { return mVersionCode; }
+  int32_t UniqueId() const { return mUniqueId; }
+  int32_t MakerId() const { return mMakerId; }
+
+  // The instance's recursive mutex: every block, automation change, stream reset and
+  // state operation holds it.
+  std::recursive_mutex mStateLock;
+  double mRateHz = 44100.0;
+  int mBlockFrames = 1024;
+  int mLatencySamples = 0;
+  int mHostIdentifier = -1;
+  IGraphics* mEditor = nullptr;
+  std::vector<IParam> mParamTable;
+
+ protected:
+  // What the wrapper learns from the host during set-up.
+  void SetConnections(int inputs, int outputs);
+  virtual const char* WrapperHostProductName() const { return ""; }
+
+ private:
+  int mNumHostParams;
+  std::string mChannelIOText, mEffectName, mProductName, mMakerName;
+  int mVersionCode;
+  int32_t mUniqueId, mMakerId;
+  bool mSideChain;
+  int mInputsConnected = 0;
+  int mOutputsConnected = 0;
+  std::string mHostName;
+  HostCallback mHostCallback;
+};

@@ -1,0 +1,1 @@
+// Session script reading; filled in by the host.

@@ -1,0 +1,105 @@
+#include "engine/link_channel_table.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+std::atomic<int32_t> gLiveInstanceCount{0};
+
+namespace {
+LinkChannelRecord* gTable = nullptr;
+
+// The table exists before the host can create any instance: built while the code loads.
+struct TableLoader {
+  TableLoader() { InitLinkChannelTable(); }
+} gTableLoader;
+}  // namespace
+
+double** AllocDoubleBlocks(int length, int count) {
+  if (length < 0 || count < 0) return nullptr;
+  if (static_cast<size_t>(length) > std::numeric_limits<size_t>::max() / sizeof(double))
+    return nullptr;
+  double** blocks = new (std::nothrow) double*[static_cast<size_t>(count)];
+  if (!blocks) return nullptr;
+  for (int i = 0; i < count; ++i) {
+    blocks[i] = new (std::nothrow) double[static_cast<size_t>(length)];
+    if (!blocks[i]) {
+      while (i-- > 0) delete[] blocks[i];
+      delete[] blocks;
+      return nullptr;
+    }
+  }
+  return blocks;
+}
+
+void CopyDoublesAt(const double* source, double* destination, int count, int offset) {
+  if (!source || !destination || count <= 0) return;
+  std::memcpy(destination + offset, source, sizeof(double) * static_cast<size_t>(count));
+}
+
+void InitLinkChannelTable() {
+  if (gTable) return;
+  gTable = new LinkChannelRecord[kLinkTableSize];
+  for (int i = 0; i < kLinkTableSize; ++i) {
+    double** blocks = AllocDoubleBlocks(kLinkBufferFrames, 2);
+    if (!blocks) std::abort();  // nothing can run without the table
+    for (int c = 0; c < 2; ++c) {
+      // Cleared, so positions no sender wrote yet read as silence.
+      std::memset(blocks[c], 0, sizeof(double) * kLinkBufferFrames);
+      gTable[i].mBuffers[c] = blocks[c];
+    }
+    delete[] blocks;
+  }
+}
+
+LinkChannelRecord* LinkChannelTableEntries() {
+  if (!gTable) InitLinkChannelTable();
+  return gTable;
+}
+
+LinkChannelRecord& LinkRecordFor(int channel) {
+  LinkChannelRecord* table = LinkChannelTableEntries();
+  return (channel >= 0 && channel < kLinkTableSize) ? table[channel] : table[0];
+}
+
+void LinkChannelRecord::PostCommand(int32_t id, double value) {
+  const uint64_t ticket = mNextTicket.fetch_add(1, std::memory_order_relaxed) + 1;
+  LinkCommandSlot& slot = mCommandSlots[ticket % kLinkCommandSlots];
+  // Invalidate the slot, write it, then stamp it with this ticket.
+  slot.mTicket.store(0, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  slot.mCommandId.store(id, std::memory_order_relaxed);
+  slot.mCommandValue.store(value, std::memory_order_relaxed);
+  slot.mTicket.store(ticket, std::memory_order_release);
+  // A later ticket replaces an earlier one; never let an older post win over a newer one.
+  uint64_t pending = mPendingTicket.load(std::memory_order_relaxed);
+  while (pending < ticket && !mPendingTicket.compare_exchange_weak(
+                                 pending, ticket, std::memory_order_acq_rel,
+                                 std::memory_order_relaxed)) {
+  }
+}
+
+LinkCommand LinkChannelRecord::ReadCommand() const {
+  LinkCommand command;
+  const uint64_t ticket = mPendingTicket.load(std::memory_order_acquire);
+  if (ticket == 0) return command;
+  const LinkCommandSlot& slot = mCommandSlots[ticket % kLinkCommandSlots];
+  if (slot.mTicket.load(std::memory_order_acquire) != ticket) return command;
+  const int32_t id = slot.mCommandId.load(std::memory_order_relaxed);
+  const double value = slot.mCommandValue.load(std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (slot.mTicket.load(std::memory_order_relaxed) != ticket) return command;
+  command.id = id;
+  command.value = value;
+  command.ticket = ticket;
+  return command;
+}
+
+bool LinkChannelRecord::ClearCommand(const LinkCommand& read) {
+  uint64_t expected = read.ticket;
+  if (expected == 0) return false;
+  return mPendingTicket.compare_exchange_strong(expected, 0, std::memory_order_acq_rel,
+                                                std::memory_order_relaxed);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The table through which the instances of one process find each other: one record per link
+// channel 0..256. It has no lock; every field that crosses threads is an atomic.
+//
+// Hand-over of a block: the sender writes the buffers, then publishes mFramesReady with a
+// release store; the receiver reads mFramesReady with acquire before the buffers.
+// Pending command: id and value travel as one unit (see PostCommand), so a reader never pairs
+// an id with another post's value and a clear never drops a post that arrived after the read.
+#include <atomic>
+#include <cstdint>
+
+constexpr int kLinkTableSize = 257;
+constexpr int kLinkBufferFrames = 8192;
+constexpr int kNoLinkCommand = -1;
+
+enum LinkState : int32_t { kLinkNormal = 0, kLinkSilence = 1, kLinkImpulse = 2, kLinkBypass = 3 };
+
+struct LinkCommand {
+  int32_t id = kNoLinkCommand;
+  double value = 0.0;
+  uint64_t ticket = 0;  // which post this is; 0 for none
+};
+
+// One posted command. Each post writes a slot of its own (by ticket), so no poster ever waits
+// for another or for the receiver; the slot's ticket brackets the write like a sequence lock.
+struct LinkCommandSlot {
+  std::atomic<uint64_t> mTicket{0};
+  std::atomic<int32_t> mCommandId{kNoLinkCommand};
+  std::atomic<double> mCommandValue{0.0};
+};
+
+constexpr int kLinkCommandSlots = 8;
+
+struct LinkChannelRecord {
+  std::atomic<int32_t> mSenders{0};
+  std::atomic<int32_t> mReceivers{0};
+  std::atomic<int32_t> mLinkState{kLinkNormal};
+  std::atomic<double> mDrive{1.0};
+  std::atomic<double> mPreGain{1.0};
+  std::atomic<double> mInverseGain{1.0};
+  std::atomic<int32_t> mFramesReady{0};
+  int32_t mCapacity = kLinkBufferFrames;
+  int32_t mNumChannels = 2;
+  double* mBuffers[2] = {nullptr, nullptr};
+
+  // The pending command: the ticket of the latest post not yet applied, 0 for none.
+  std::atomic<uint64_t> mPendingTicket{0};
+  std::atomic<uint64_t> mNextTicket{0};
+  LinkCommandSlot mCommandSlots[kLinkCommandSlots];
+
+  // Posts a command, replacing one not yet applied. Wait-free; any thread.
+  void PostCommand(int32_t id, double value);
+  // The pending command as one consistent unit: id kNoLinkCommand when there is none, or
+  // when a post is being written right now (it is seen on a later read).
+  LinkCommand ReadCommand() const;
+  // Clears the pending command only if it is still the one read; a post that arrived after
+  // the read stays pending. Returns whether it cleared.
+  bool ClearCommand(const LinkCommand& read);
+};
+
+// Process-wide; created while the code loads, never freed.
+LinkChannelRecord& LinkRecordFor(int channel);
+LinkChannelRecord* LinkChannelTableEntries();
+
+// Number of instances whose constructor claimed the table and whose destructor has not begun.
+extern std::atomic<int32_t> gLiveInstanceCount;
+
+void InitLinkChannelTable();
+// count blocks of length doubles each, contents not set; null on allocation failure.
+double** AllocDoubleBlocks(int length, int count);
+// Copies count values to destination + offset; nothing when either pointer is null.
+void CopyDoublesAt(const double* source, double* destination, int count, int offset);

@@ -1,1 +1,45 @@
-int main() { return 0; }
+// mevox-host: loads the plug-in bundle and runs a session script (or the built-in default
+// session). A bad line stops the run with "LINE: message" on stderr and exit status 2.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "host/bundle_loader.h"
+#include "host/session.h"
+
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    std::cerr << "usage: mevox-host [SCRIPT]\n";
+    return 2;
+  }
+  std::string text = kDefaultSession;
+  if (argc == 2) {
+    std::ifstream file(argv[1], std::ios::binary);
+    if (!file) {
+      std::cerr << "cannot read script " << argv[1] << "\n";
+      return 2;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+  }
+  std::vector<ScriptLine> lines;
+  std::string error;
+  int errorLine = 0;
+  if (!SplitScript(text, &lines, &error, &errorLine)) {
+    std::cerr << errorLine << ": " << error << "\n";
+    return 2;
+  }
+  BundleLoader loader;
+  if (!loader.Load(DefaultBundlePath(), &error)) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  Session session(loader.Bundle(), std::cout);
+  if (!session.Run(lines, &error)) {
+    std::cout.flush();
+    std::cerr << error << "\n";
+    return 2;
+  }
+  return 0;
+}

@@ -1,2 +1,71 @@
-// The bundle's one exported entry point.
-extern "C" __attribute__((visibility("default"))) int MevoxBundleVersion() { return 0x10900; }
+// The bundle's one exported entry point, handing the host the plug-in behind a narrow
+// interface.
+#include <dlfcn.h>
+
+#include <string>
+
+#include "engine/mevox.h"
+#include "kit/module/hosted_plugin.h"
+
+namespace {
+
+class MevoxHostedInstance : public HostedInstance {
+ public:
+  explicit MevoxHostedInstance(Mevox* plug) : mPlug(plug) {}
+  ~MevoxHostedInstance() override { delete mPlug; }
+
+  void SetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) override {
+    mPlug->WrapperSetUp(blockFrames, numInputs, numOutputs, rateHz);
+  }
+  void Render(const float* const* inputs, float* const* outputs, int frames) override {
+    mPlug->WrapperRender(inputs, outputs, frames);
+  }
+  bool SetControl(int hostControl, double plainValue) override {
+    return mPlug->WrapperSetControl(hostControl, plainValue);
+  }
+  void SetBypass(bool on) override { mPlug->WrapperSetBypass(on); }
+
+  int NumParams() const override { return mPlug->NumParams(); }
+  std::string ParamName(int index) const override {
+    const IParam* param = mPlug->ParamAt(index);
+    return param ? param->Name() : "";
+  }
+  double ParamValue(int index) const override {
+    const IParam* param = mPlug->ParamAt(index);
+    return param ? param->Value() : 0.0;
+  }
+  std::string ParamHostText(int index) const override {
+    const IParam* param = mPlug->ParamAt(index);
+    if (!param) return "";
+    WDL_String text;
+    param->FormatForHost(text);
+    return text.Get();
+  }
+
+ private:
+  Mevox* mPlug;
+};
+
+class MevoxHostedBundle : public HostedBundle {
+ public:
+  HostedInstance* CreateInstance() override {
+    Mevox* plug = CreateMevoxInstance();
+    return plug ? new MevoxHostedInstance(plug) : nullptr;
+  }
+  void DestroyInstance(HostedInstance* instance) override { delete instance; }
+  bool LinkCounts(int channel, int* senders, int* receivers) const override {
+    if (channel < 0 || channel >= kLinkTableSize) return false;
+    const LinkChannelRecord& record = LinkRecordFor(channel);
+    *senders = record.mSenders.load();
+    *receivers = record.mReceivers.load();
+    return true;
+  }
+  int NumLinkChannels() const override { return kLinkTableSize; }
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) HostedBundle* MevoxBundleEntry() {
+  static MevoxHostedBundle bundle;
+  return &bundle;
+}

@@ -1,0 +1,171 @@
+#include "engine/mevox.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+
+#include "kit/igraphics.h"
+
+namespace {
+constexpr int kEditorWidth = 424;
+constexpr int kEditorHeight = 610;
+constexpr int32_t kUniqueId = ('H' << 24) | ('V' << 16) | ('L' << 8) | '7';
+constexpr int32_t kMakerId = ('H' << 24) | ('V' << 16) | ('L' << 8) | 'D';
+constexpr int kVersionCode = 0x10900;
+
+// Cleared on the first claim of a process and again whenever no instance is alive.
+void ClaimLinkTable() {
+  if (gLiveInstanceCount.load() == 0) {
+    LinkChannelRecord* table = LinkChannelTableEntries();
+    for (int i = 0; i < kLinkTableSize; ++i) {
+      table[i].mSenders.store(0);
+      table[i].mReceivers.store(0);
+    }
+  }
+  gLiveInstanceCount.fetch_add(1);
+}
+}  // namespace
+
+Mevox::Mevox()
+    : IPlugRTAS(kNumParams, kNumParams, "1-1 2-2", "Mevox", "", "Harvenlode", kVersionCode,
+                kUniqueId, kMakerId, 0, false) {
+  for (int i = 0; i < kLinkTableSize; ++i) {
+    mHasSender[i].store(false, std::memory_order_relaxed);
+    mHasReceiver[i].store(false, std::memory_order_relaxed);
+  }
+  ClaimLinkTable();
+  try {
+    mInParameterChange = false;
+    mSampleRate = mRateHz;
+    mBlockSize = mBlockFrames;
+    mDisplayIntervalMs = 1000.0;
+    mChannelPopup.store(nullptr);
+    QueryHostId();
+    mDisableStoreGainDiff = 0;
+    mMeasuringLatency = false;
+
+    AutoAssignLink();
+    JoinLinkChannel();
+
+    for (DelayLine& line : mDelayLine) {
+      line.Allocate(kMaxDelaySamples);
+      if (line.mLength != mLatency) line.mLength = std::min(line.mCapacity, mLatency);
+    }
+    mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
+    mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
+    mDisplayInterval = static_cast<int>(mDisplayIntervalMs * 0.001 * mSampleRate);
+    mDisplayCounter = 0;
+    mLatencyDetector.Reset(mBlockSize);
+    mFadeMs = 5000.0;
+    mFadeLength = static_cast<int>(mSampleRate * 5.0);
+    mFadeCounter = 0;
+    mHoldOffLength = mLatency;
+    mHoldOffCounter = 0;
+
+    // The refresh thread starts with the graphics context and may call OnPeriodicIdle from
+    // here on: everything it reads is set above.
+    IGraphics* graphics = new IGraphicsMac(this, kEditorWidth, kEditorHeight, 0);
+    graphics->mBundleIdent = MEVOX_BUNDLE_IDENT;
+    BindGraphics(graphics);
+
+    mPlug = this;
+
+    for (int id : kParamDeclarationOrder) DeclareParameter(id);
+    RefreshLinkOccupancy();
+  } catch (...) {
+    // Undo the claim and the join so the table's counts stay true.
+    if (IGraphics* graphics = GetGUI()) {
+      graphics->StopRefreshThread();
+      BindGraphics(nullptr);
+      delete graphics;
+    }
+    if (mJoined) LeaveLinkChannel();
+    gLiveInstanceCount.fetch_sub(1);
+    throw;
+  }
+}
+
+Mevox::~Mevox() {
+  // The refresh thread reads this instance's state: stop it before any of it goes away.
+  if (IGraphics* graphics = GetGUI()) graphics->StopRefreshThread();
+  gLiveInstanceCount.fetch_sub(1);
+  LeaveLinkChannel();
+  for (DelayLine& line : mDelayLine) line.Free();
+}
+
+void Mevox::InitRateDependent() {
+  mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
+  mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
+  mDisplayInterval = static_cast<int>(mDisplayIntervalMs * 0.001 * mSampleRate);
+  mDisplayCounter = 0;
+  mLatencyDetector.Reset(mBlockSize);
+  mFadeLength = static_cast<int>(0.001 * mFadeMs * mSampleRate);
+  mFadeCounter = 0;
+}
+
+void Mevox::OnStreamReset() {
+  std::lock_guard<std::recursive_mutex> lock(mStateLock);
+  if (mRateHz != mSampleRate || mBlockFrames != mBlockSize) {
+    mBlockSize = mBlockFrames;
+    mSampleRate = mRateHz;
+    InitRateDependent();
+  }
+  mHoldOffCounter = mHoldOffLength;
+}
+
+void Mevox::OnPeriodicIdle() { RefreshLinkOccupancy(); }
+
+void Mevox::AutoAssignLink() {
+  LinkChannelRecord* table = LinkChannelTableEntries();
+  int s = -1, r = -1;
+  for (int c = 1; c < kLinkTableSize && (s < 0 || r < 0); ++c) {
+    if (s < 0 && table[c].mSenders.load() <= 0) s = c;
+    if (r < 0 && table[c].mReceivers.load() <= 0) r = c;
+  }
+  if (s < 0 || r < 0) {
+    mMode = kSender;
+    mLinkChannel = 1;
+  } else if (r < s) {
+    mMode = kReceiver;
+    mLinkChannel = r;
+  } else {
+    mMode = kSender;
+    mLinkChannel = s;
+  }
+}
+
+void Mevox::JoinLinkChannel() {
+  LinkChannelRecord& record = LinkRecordFor(mLinkChannel);
+  if (mMode == kSender) record.mSenders.fetch_add(1);
+  else if (mMode == kReceiver) record.mReceivers.fetch_add(1);
+  mJoined = true;
+}
+
+void Mevox::LeaveLinkChannel() {
+  LinkChannelRecord& record = LinkRecordFor(mLinkChannel);
+  if (mMode == kSender) record.mSenders.fetch_sub(1);
+  else if (mMode == kReceiver) record.mReceivers.fetch_sub(1);
+}
+
+void Mevox::RefreshLinkOccupancy() {
+  const LinkChannelRecord* table = LinkChannelTableEntries();
+  for (int i = 0; i < kLinkTableSize; ++i) {
+    mHasSender[i].store(table[i].mSenders.load(std::memory_order_relaxed) > 0,
+                        std::memory_order_relaxed);
+    mHasReceiver[i].store(table[i].mReceivers.load(std::memory_order_relaxed) > 0,
+                          std::memory_order_relaxed);
+  }
+  // The channel menu's own role follows once the layout has made it.
+  SetChannelMenuRole(mChannelPopup.load(), mMode.load());
+}
+
+Mevox* CreateMevoxInstance() {
+  // Created once, even when two first calls race; lives until the process exits.
+  static std::recursive_mutex factoryMutex;
+  std::lock_guard<std::recursive_mutex> lock(factoryMutex);
+  try {
+    return new Mevox();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The plug-in: one object per inserted instance, owned by the host wrapper.
+#include <atomic>
+#include <cstdint>
+
+#include "engine/dsp/delay_line.h"
+#include "engine/dsp/levels.h"
+#include "engine/dsp/latency_detector.h"
+#include "engine/dsp/loudness_meter.h"
+#include "engine/link_channel_table.h"
+#include "engine/parameters.h"
+#include "engine/plug_pathes.h"
+#include "kit/iplug_rtas.h"
+
+class IMyPopupMenuChannel;
+
+class Mevox : public IPlugRTAS, public IPlugPathes {
+ public:
+  Mevox();
+  // [main] Stops the editor's refresh thread before anything it reads goes away, then
+  // leaves the link channel.
+  ~Mevox() override;
+
+  // [any] Takes mStateLock itself; full work only when the rate or block size changed.
+  void OnStreamReset() override;
+  // [any] Takes mStateLock itself; re-entrant calls are dropped.
+  void OnParameterChange(int id) override;
+  // [audio] mStateLock held by the wrapper.
+  void OnAudioBlock(double** inputs, double** outputs, int frames) override;
+  // [refresh thread] No lock: reads only the link table, writes only the occupancy flags
+  // and the channel menu's role.
+  void OnPeriodicIdle() override;
+
+  // ---- link channel membership ----
+  void AutoAssignLink();
+  void JoinLinkChannel();
+  void LeaveLinkChannel();
+  void RefreshLinkOccupancy();
+
+  // Declares parameter id with its name, kind, range, default, unit, shape and texts,
+  // taking the default from the members as they stand.
+  void DeclareParameter(int id);
+
+  bool HasSender(int channel) const { return mHasSender[ClampChannel(channel)].load(std::memory_order_relaxed); }
+  bool HasReceiver(int channel) const { return mHasReceiver[ClampChannel(channel)].load(std::memory_order_relaxed); }
+  const std::atomic<bool>* SenderFlags() const { return mHasSender; }
+  const std::atomic<bool>* ReceiverFlags() const { return mHasReceiver; }
+
+  // ---- link (read by the refresh thread, so atomic) ----
+  std::atomic<int32_t> mMode{kSender};
+  std::atomic<int32_t> mLinkChannel{0};
+  std::atomic<bool> mHasSender[kLinkTableSize];
+  std::atomic<bool> mHasReceiver[kLinkTableSize];
+  std::atomic<IMyPopupMenuChannel*> mChannelPopup{nullptr};
+
+  // ---- parameter mirrors ----
+  int mLatency = 0;
+  int mMeasureMode = kEbuR128SL;
+  int mRmsWindowMs = 3000;
+  int mActive = 1;
+  double mRefLevelDb = -18.0;
+  double mDriveFXDb = 0.0;
+  int mABFX = 1;
+  int mMatchMode = kMatchAuto;
+  int mInverseMatch = 0;
+  int mDeltaMonitor = 0;
+  int mShowTooltips = 1;
+  int mDisableStoreGainDiff = 0;
+  double mPreGainDiffDb = 0.0;
+  double mGainDiffDb = 0.0;
+  int mSnapshot = 0;
+  int mSnapshotSet[kNumSnapshots] = {0, 0, 0, 0};
+  double mSnapshotGainDb[kNumSnapshots] = {0.0, 0.0, 0.0, 0.0};
+  double mSnapshotDriveDb[kNumSnapshots] = {0.0, 0.0, 0.0, 0.0};
+
+  // ---- gains, linear ----
+  double mDrive = 1.0;
+  double mPreGain = 1.0;
+  double mGainDiff = 1.0;
+
+  // ---- levels and ratios; 0.0 matches the meters' cleared state ----
+  double mPreDiff = 0.0;
+  double mPreMaxDiff = 0.0;
+  double mPostDiff = 0.0;
+  double mPreLoudness = 0.0;
+  double mPreMaxLoudness = 0.0;
+  double mPostLoudness = 0.0;
+
+  // ---- measurement, meters, delay ----
+  bool mMeasuringLatency = false;
+  LatencyDetector mLatencyDetector;
+  LoudnessMeter mPreMeter;
+  LoudnessMeter mPostMeter;
+  DelayLine mDelayLine[2];
+
+  // ---- timing ----
+  double mSampleRate = 44100.0;
+  int mBlockSize = 1024;
+  double mDisplayIntervalMs = 1000.0;
+  int mDisplayInterval = 44100;
+  int mDisplayCounter = 0;
+  double mFadeMs = 5000.0;
+  int mFadeLength = 5 * 44100;
+  int mFadeCounter = 0;
+  int mHoldOffLength = 0;
+  int mHoldOffCounter = 0;
+
+  bool mInParameterChange = false;
+
+  // ---- editor indices, set by the layout; -1 until then ----
+  int mSenderBackground = -1;
+  int mReceiverBackground = -1;
+  int mSenderLed = -1;
+  int mReceiverLed = -1;
+  int mShowHelpArea = -1;
+  int mHelpPageControl = -1;
+  int mLatencyButton = -1;
+  int mLatencyControl = -1;
+  int mSnapshotControl = -1;
+  int mClearSnapshotButton = -1;
+  int mStoreSnapshotButton = -1;
+  int mBalancePreButton = -1;
+  int mBalancePostButton = -1;
+  int mDisplayControls[6] = {-1, -1, -1, -1, -1, -1};
+
+ private:
+  static int ClampChannel(int channel) {
+    return (channel >= 0 && channel < kLinkTableSize) ? channel : 0;
+  }
+  void InitRateDependent();
+
+  bool mJoined = false;
+};
+
+// Hands the instance's role to its link-channel menu, when that exists.
+void SetChannelMenuRole(IMyPopupMenuChannel* menu, int role);
+
+// [main] The factory: constructs under one process-wide recursive mutex so that concurrent
+// constructions assign link channels one after the other. Null when construction failed.
+Mevox* CreateMevoxInstance();

@@ -1,0 +1,73 @@
+#pragma once
+// Parameter and action identifiers, and the enumerations the parameters carry.
+
+enum EParams {
+  kMode = 0,
+  kLinkChannel = 1,
+  kLatency = 2,
+  kRMS_Mode = 3,
+  kRMS_Window = 4,
+  kActive = 5,
+  kRefLevel = 6,
+  kDriveFX = 7,
+  kABFX = 8,
+  kLevelMatch = 9,
+  kInverseMatch = 10,
+  kGainDiffStore = 11,
+  kPreGainDiffStore = 12,
+  kStoreSetFlag0 = 13,
+  kStorePostGain0 = 14,
+  kStoreDrive0 = 15,
+  kStoreSetFlag1 = 16,
+  kStorePostGain1 = 17,
+  kStoreDrive1 = 18,
+  kStoreSetFlag2 = 19,
+  kStorePostGain2 = 20,
+  kStoreDrive2 = 21,
+  kStoreSetFlag3 = 22,
+  kStorePostGain3 = 23,
+  kStoreDrive3 = 24,
+  kDeltaMonitor = 25,
+  kToggleTooltips = 26,
+  kSnapShot = 27,
+  kDisableStoreGainDiff = 28,
+  kLinkChannelSet = 29,
+  kResetPreGainDiff = 30,
+  kBalancePreGainDiff = 31,
+  kResetSenderRMSDB = 32,
+  kResetGainDiff = 33,
+  kBalanceGainDiff = 34,
+  kNumParams = 35
+};
+
+// Sent by editor controls straight to the parameter hook; never host parameters.
+enum EActions {
+  kActionPresetDump = 36,
+  kActionShowHelp = 38,
+  kActionHideHelp = 39,
+  kActionMeasureLatency = 40,
+  kActionClearSnapshot = 41,
+  kActionStoreSnapshot = 42,
+  kActionBalancePre = 43,
+  kActionBalancePost = 44
+};
+
+enum LinkRole { kSender = 0, kReceiver = 1 };
+
+enum MatchMode { kMatchManual = 0, kMatchAuto = 1, kMatchGainStage = 2 };
+
+constexpr int kNumSnapshots = 4;
+constexpr int kMaxDelaySamples = 176400;
+
+// Snapshot k's three parameters.
+constexpr int SnapshotSetFlagParam(int k) { return kStoreSetFlag0 + 3 * k; }
+constexpr int SnapshotGainParam(int k) { return kStorePostGain0 + 3 * k; }
+constexpr int SnapshotDriveParam(int k) { return kStoreDrive0 + 3 * k; }
+
+// The order in which the constructor declares the parameters.
+constexpr int kParamDeclarationOrder[kNumParams] = {
+    kToggleTooltips, kMode, kLinkChannel, kLinkChannelSet, kLatency, kRMS_Mode, kRMS_Window,
+    kRefLevel, kDriveFX, kABFX, kLevelMatch, kInverseMatch, kDeltaMonitor,
+    kDisableStoreGainDiff, kSnapShot, kActive, kResetSenderRMSDB, kResetPreGainDiff,
+    kBalancePreGainDiff, kResetGainDiff, kBalanceGainDiff, kPreGainDiffStore, kGainDiffStore,
+    13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};

@@ -1,0 +1,26 @@
+#pragma once
+// The session script's words: one command per line, words separated by blanks, names with
+// blanks in double quotes, '#' starting a comment.
+#include <string>
+#include <vector>
+
+struct ScriptWord {
+  std::string text;
+  bool quoted = false;
+};
+
+struct ScriptLine {
+  int number = 0;  // 1-based line in the script
+  std::vector<ScriptWord> words;
+};
+
+// Splits a script into its non-empty lines. False with a message on an unterminated quote.
+bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error,
+                 int* errorLine);
+
+// Whole-text number readers; false when the text is not entirely a number.
+bool ParseInt(const std::string& text, long long* value);
+bool ParseDouble(const std::string& text, double* value);
+
+// The shortest decimal that reads back to the same double.
+std::string ShortestDecimal(double value);

@@ -1,1 +1,0 @@
-// Session script reading; filled in by the host.

@@ -9,6 +9,7 @@ class IGraphics {
   IGraphics(IPlugBase* owner, int width, int height, int fps)
       : mOwner(owner), mWidth(width), mHeight(height), mFps(fps <= 0 ? 25 : fps) {}
   virtual ~IGraphics() = default;
+  void StopRefreshThread() {}
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
 

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/test_host.h"
+
+namespace {
+
+TEST(Lifecycle, KitDefaultsBeforeSetUpThenHostRate) {
+  MevoxPtr plug = MakeInstance(0);
+  EXPECT_EQ(plug->mSampleRate, 44100.0);
+  EXPECT_EQ(plug->mBlockSize, 1024);
+  EXPECT_EQ(plug->mDisplayInterval, 44100);
+  EXPECT_EQ(plug->mFadeLength, 5 * 44100);
+  EXPECT_EQ(plug->mHoldOffLength, 0);
+  for (const DelayLine& line : plug->mDelayLine) {
+    EXPECT_EQ(line.mCapacity, kMaxDelaySamples);
+    EXPECT_EQ(line.mLength, 0);
+    EXPECT_EQ(line.mPos, 0);
+  }
+
+  plug->WrapperSetUp(512, 2, 2, 48000.0);
+  EXPECT_EQ(plug->mSampleRate, 48000.0);
+  EXPECT_EQ(plug->mBlockSize, 512);
+  EXPECT_EQ(plug->mDisplayInterval, 48000);
+  EXPECT_EQ(plug->mFadeLength, 5 * 48000);
+  EXPECT_EQ(plug->mLatencyDetector.mStartOffset, 512);
+}
+
+TEST(Lifecycle, UnchangedFormatOnlyRearmsHoldOff) {
+  MevoxPtr plug = MakeInstance(512, 2, 48000.0);
+  plug->mDisplayCounter = 123;
+  plug->mFadeCounter = 456;
+  plug->mHoldOffLength = 77;
+  plug->mHoldOffCounter = 0;
+  plug->OnStreamReset();
+  EXPECT_EQ(plug->mDisplayCounter, 123);
+  EXPECT_EQ(plug->mFadeCounter, 456);
+  EXPECT_EQ(plug->mHoldOffCounter, 77);
+}
+
+TEST(Lifecycle, BlockSizeChangeAloneReinitialisesAndEndsAMeasurement) {
+  MevoxPtr plug = MakeInstance(512, 2, 48000.0);
+  plug->mDisplayCounter = 123;
+  plug->mLatencyDetector.Start();
+  plug->mMeasuringLatency = true;
+  plug->WrapperSetUp(256, 2, 2, 48000.0);
+  EXPECT_EQ(plug->mBlockSize, 256);
+  EXPECT_EQ(plug->mDisplayCounter, 0);
+  EXPECT_EQ(plug->mLatencyDetector.mStartOffset, 256);
+  EXPECT_EQ(plug->mLatencyDetector.mActive, 0);
+  EXPECT_EQ(plug->mLatencyDetector.mRequestedState, kLinkNormal);
+  EXPECT_TRUE(plug->mMeasuringLatency);  // the flag is the action's to clear
+}
+
+// Constructions on several threads at once still pair up channel by channel: without the
+// factory's mutex two of them would pick the same role on the same channel.
+TEST(Lifecycle, ConcurrentConstructionsAssignOneAfterAnother) {
+  for (int round = 0; round < 5; ++round) {
+    constexpr int kThreads = 8;
+    std::vector<MevoxPtr> plugs(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&plugs, i] { plugs[static_cast<size_t>(i)] = MakeInstance(0); });
+    for (auto& t : threads) t.join();
+    std::set<std::pair<int, int>> seen;
+    for (const auto& plug : plugs) {
+      ASSERT_TRUE(plug);
+      seen.insert({plug->mMode.load(), plug->mLinkChannel.load()});
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads));
+    for (int c = 1; c <= kThreads / 2; ++c) {
+      EXPECT_TRUE(seen.count({kSender, c}));
+      EXPECT_TRUE(seen.count({kReceiver, c}));
+    }
+    plugs.clear();
+    ASSERT_EQ(gLiveInstanceCount.load(), 0);
+  }
+}
+
+TEST(Lifecycle, IdleHookRunsFromTheRefreshThreadWithoutAnEditor) {
+  MevoxPtr sender = MakeInstance(0);
+  MevoxPtr receiver = MakeInstance(0);
+  // The receiver's flags were refreshed at construction; a later join shows up only
+  // through the refresh thread.
+  MevoxPtr second = MakeInstance(0);
+  for (int i = 0; i < 200 && !receiver->HasSender(2); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(receiver->HasSender(2));
+}
+
+TEST(Lifecycle, DestroyedInstanceLeavesItsChannel) {
+  MevoxPtr sender = MakeInstance(0);
+  MevoxPtr receiver = MakeInstance(0);
+  EXPECT_EQ(gLiveInstanceCount.load(), 2);
+  receiver.reset();
+  EXPECT_EQ(gLiveInstanceCount.load(), 1);
+  EXPECT_EQ(LinkRecordFor(1).mReceivers.load(), 0);
+  EXPECT_EQ(LinkRecordFor(1).mSenders.load(), 1);
+}
+
+}  // namespace

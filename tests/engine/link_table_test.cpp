@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "support/test_host.h"
+
+namespace {
+
+struct Assignment {
+  int role;
+  int channel;
+};
+
+Assignment Of(const Mevox& plug) { return {plug.mMode.load(), plug.mLinkChannel.load()}; }
+
+// Every test starts from a process with no live instance.
+class LinkTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(gLiveInstanceCount.load(), 0); }
+  void TearDown() override { mPlugs.clear(); }
+
+  Mevox& Add() {
+    mPlugs.push_back(MakeInstance(0));
+    return *mPlugs.back();
+  }
+  std::vector<MevoxPtr> mPlugs;
+};
+
+TEST_F(LinkTableTest, FreshProcessPairsUpChannelByChannel) {
+  const Assignment expected[] = {{kSender, 1}, {kReceiver, 1}, {kSender, 2}, {kReceiver, 2}};
+  for (const Assignment& e : expected) {
+    const Assignment got = Of(Add());
+    EXPECT_EQ(got.role, e.role);
+    EXPECT_EQ(got.channel, e.channel);
+  }
+  EXPECT_EQ(LinkRecordFor(1).mSenders.load(), 1);
+  EXPECT_EQ(LinkRecordFor(1).mReceivers.load(), 1);
+  EXPECT_EQ(LinkRecordFor(2).mSenders.load(), 1);
+}
+
+TEST_F(LinkTableTest, GapsAreFilledLowestFirst) {
+  // Two pairs; channel 1's sender goes: the next instance becomes sender on 1 (S 1, R 3).
+  for (int i = 0; i < 4; ++i) Add();
+  mPlugs.erase(mPlugs.begin());
+  Assignment a = Of(Add());
+  EXPECT_EQ(a.role, kSender);
+  EXPECT_EQ(a.channel, 1);
+
+  // A lone receiver on channel 1 gets a sender (S 1, R 2).
+  mPlugs.clear();
+  Add();
+  Add();
+  mPlugs.erase(mPlugs.begin());
+  a = Of(Add());
+  EXPECT_EQ(a.role, kSender);
+  EXPECT_EQ(a.channel, 1);
+}
+
+TEST_F(LinkTableTest, LoneSenderGetsAReceiver) {
+  // Channels 1 to 4 paired and channel 5 holding a sender: receiver on 5 (S 6, R 5).
+  for (int i = 0; i < 9; ++i) Add();
+  const Assignment a = Of(Add());
+  EXPECT_EQ(a.role, kReceiver);
+  EXPECT_EQ(a.channel, 5);
+}
+
+TEST_F(LinkTableTest, FullTableFallsBackToSenderOnChannelOne) {
+  Add();  // keeps the table from being cleared
+  for (int c = 1; c < kLinkTableSize; ++c) LinkRecordFor(c).mSenders.store(1);
+  const Assignment a = Of(Add());
+  EXPECT_EQ(a.role, kSender);
+  EXPECT_EQ(a.channel, 1);
+  EXPECT_EQ(LinkRecordFor(1).mSenders.load(), 2);
+}
+
+TEST_F(LinkTableTest, NegativeCountIsNoInstance) {
+  Mevox& first = Add();  // sender on 1
+  LinkRecordFor(1).mReceivers.store(-1);
+  first.RefreshLinkOccupancy();
+  EXPECT_TRUE(first.HasSender(1));
+  EXPECT_FALSE(first.HasReceiver(1));
+  const Assignment a = Of(Add());
+  EXPECT_EQ(a.role, kReceiver);
+  EXPECT_EQ(a.channel, 1);
+}
+
+TEST_F(LinkTableTest, LastInstanceGoneClearsCountsButNotRecordState) {
+  Add();
+  Add();
+  LinkRecordFor(1).mLinkState.store(kLinkSilence);
+  LinkRecordFor(1).mSenders.store(5);  // stale count, cleared by the next first claim
+  mPlugs.clear();
+  EXPECT_EQ(gLiveInstanceCount.load(), 0);
+  const Assignment a = Of(Add());
+  EXPECT_EQ(a.role, kSender);
+  EXPECT_EQ(a.channel, 1);
+  EXPECT_EQ(LinkRecordFor(1).mSenders.load(), 1);
+  EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkSilence);
+  LinkRecordFor(1).mLinkState.store(kLinkNormal);
+}
+
+TEST_F(LinkTableTest, DestroyedReceiverLeavesRecordAsItWas) {
+  Add();
+  Add();
+  LinkChannelRecord& record = LinkRecordFor(1);
+  record.mDrive.store(2.0);
+  record.mPreGain.store(0.5);
+  record.mFramesReady.store(64);
+  mPlugs.pop_back();
+  EXPECT_EQ(record.mReceivers.load(), 0);
+  EXPECT_EQ(record.mSenders.load(), 1);
+  EXPECT_EQ(record.mDrive.load(), 2.0);
+  EXPECT_EQ(record.mPreGain.load(), 0.5);
+  EXPECT_EQ(record.mFramesReady.load(), 64);
+  record.mDrive.store(1.0);
+  record.mPreGain.store(1.0);
+  record.mFramesReady.store(0);
+}
+
+TEST_F(LinkTableTest, ChannelsAbove256CountInRecordZero) {
+  EXPECT_EQ(&LinkRecordFor(300), &LinkRecordFor(0));
+  EXPECT_EQ(&LinkRecordFor(256), LinkChannelTableEntries() + 256);
+  Mevox& plug = Add();
+  plug.LeaveLinkChannel();
+  plug.mLinkChannel = 300;
+  plug.JoinLinkChannel();
+  EXPECT_EQ(LinkRecordFor(0).mSenders.load(), 1);
+  plug.LeaveLinkChannel();
+  EXPECT_EQ(LinkRecordFor(0).mSenders.load(), 0);
+  plug.mLinkChannel = 1;
+  plug.JoinLinkChannel();
+}
+
+TEST_F(LinkTableTest, OccupancyFlagsFollowTheTableWithoutAChannelMenu) {
+  Mevox& plug = Add();
+  Add();
+  Add();
+  ASSERT_EQ(plug.mChannelPopup.load(), nullptr);
+  plug.RefreshLinkOccupancy();
+  EXPECT_TRUE(plug.HasSender(1));
+  EXPECT_TRUE(plug.HasReceiver(1));
+  EXPECT_TRUE(plug.HasSender(2));
+  EXPECT_FALSE(plug.HasReceiver(2));
+  EXPECT_FALSE(plug.HasSender(0));
+}
+
+TEST(LinkBuffers, StartSilentAndCopyIgnoresNull) {
+  LinkChannelRecord& record = LinkRecordFor(7);
+  EXPECT_EQ(record.mCapacity, kLinkBufferFrames);
+  EXPECT_EQ(record.mNumChannels, 2);
+  EXPECT_EQ(record.mBuffers[1][kLinkBufferFrames - 1], 0.0);
+  double destination[4] = {1, 2, 3, 4};
+  CopyDoublesAt(nullptr, destination, 4, 0);
+  EXPECT_EQ(destination[0], 1.0);
+  const double source[2] = {9, 8};
+  CopyDoublesAt(source, destination, 2, 1);
+  EXPECT_EQ(destination[1], 9.0);
+  EXPECT_EQ(destination[2], 8.0);
+  EXPECT_EQ(destination[3], 4.0);
+  EXPECT_EQ(AllocDoubleBlocks(-1, 2), nullptr);
+}
+
+TEST(LinkCommand, LaterPostReplacesEarlierAndClearKeepsNewerPost) {
+  LinkChannelRecord& record = LinkRecordFor(9);
+  EXPECT_EQ(record.ReadCommand().id, kNoLinkCommand);
+  record.PostCommand(kActive, 0.0);
+  record.PostCommand(kDriveFX, 3.5);
+  LinkCommand read = record.ReadCommand();
+  EXPECT_EQ(read.id, kDriveFX);
+  EXPECT_EQ(read.value, 3.5);
+  record.PostCommand(kABFX, 1.0);  // arrives after the read
+  EXPECT_FALSE(record.ClearCommand(read));
+  read = record.ReadCommand();
+  EXPECT_EQ(read.id, kABFX);
+  EXPECT_TRUE(record.ClearCommand(read));
+  EXPECT_EQ(record.ReadCommand().id, kNoLinkCommand);
+}
+
+// Posters on several threads race a receiver that applies and clears: no id ever pairs with
+// another post's value, and the final post is always taken.
+TEST(LinkCommand, PostsRacingTheClearAreNeverLostOrTorn) {
+  LinkChannelRecord& record = LinkRecordFor(10);
+  constexpr int kPosters = 3;
+  constexpr int kPosts = 20000;
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::atomic<int> sawFinal{0};
+  std::thread receiver([&] {
+    while (!done.load()) {
+      const LinkCommand c = record.ReadCommand();
+      if (c.id == kNoLinkCommand) continue;
+      // Poster p posts id p with value p * 1e6 + n.
+      if (static_cast<int>(c.value / 1e6) != c.id) torn.fetch_add(1);
+      if (c.id == 7) sawFinal.store(1);
+      record.ClearCommand(c);
+    }
+  });
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p)
+    posters.emplace_back([&, p] {
+      for (int n = 0; n < kPosts; ++n) record.PostCommand(p, p * 1e6 + n);
+    });
+  for (auto& t : posters) t.join();
+  record.PostCommand(7, 7e6);
+  while (record.ReadCommand().id != kNoLinkCommand) std::this_thread::yield();
+  done.store(true);
+  receiver.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(sawFinal.load(), 1);
+}
+
+}  // namespace

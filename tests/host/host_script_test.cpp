@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "host/script.h"
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Runs the session host on a script in a fresh process.
+RunResult RunHost(const std::string& script) {
+  const std::string base = ::testing::TempDir() + "mevox_host_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::ofstream(base + ".txt") << script;
+  const std::string command = std::string(MEVOX_HOST_EXE) + " " + base + ".txt >" + base +
+                              ".out 2>" + base + ".err";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(base + ".out"),
+          ReadAll(base + ".err")};
+}
+
+TEST(HostScript, FourInsertsPairUp) {
+  const RunResult r = RunHost(
+      "track A stereo\n"
+      "insert A mevox S1\ninsert A mevox R1\ninsert A mevox S2\ninsert A mevox R2\n"
+      "print S1 param 0\nprint R1 param 0\nprint S2 param \"Plugin Mode\"\nprint R2 param 0\n"
+      "print R2 param 1\nprint table\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "0\tPlugin Mode\t0\tSender\n"
+            "0\tPlugin Mode\t1\tReceiver\n"
+            "0\tPlugin Mode\t0\tSender\n"
+            "0\tPlugin Mode\t1\tReceiver\n"
+            "1\tLink\t2\t2\n"
+            "1\t1\t1\n"
+            "2\t1\t1\n");
+}
+
+TEST(HostScript, SetReachesTheInstanceAsAutomation) {
+  const RunResult r = RunHost(
+      "rate 44100\nblock 128\ntrack \"Lead Vox\" mono\ninsert \"Lead Vox\" mevox \"My S\"\n"
+      "set \"My S\" \"RefLevel\" -12.3   # a comment\n"
+      "set \"My S\" 4 2500.7\nrender 3 blocks\nrender 0.5 s\n"
+      "print \"My S\" param 6\nprint \"My S\" param \"RMS Window\"\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "6\tRefLevel\t-12.3\t-12.3\n4\tRMS Window\t2501\t2501\n");
+}
+
+TEST(HostScript, PrintParamsListsAllThirtyFive) {
+  const RunResult r = RunHost("track A stereo\ninsert A mevox S\nprint S params\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  int lines = 0;
+  for (char c : r.out) lines += c == '\n';
+  EXPECT_EQ(lines, 35);
+  EXPECT_NE(r.out.find("34\tBalanceGainDiff\t0\toff\n"), std::string::npos);
+}
+
+TEST(HostScript, BadLinesStopWithTheirNumberBeforeAnythingRuns) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"track A stereo\nfly away\n", "2: unknown command 'fly'\n"},
+      {"track A stereo\ninsert A mevox S\nset S 6 loud\n", "3: value 'loud' is not a number\n"},
+      {"track A stereo\ninsert A mevox S\nset S \"Nope\" 1\n", "3: unknown parameter 'Nope'\n"},
+      {"track A stereo\ninsert A mevox S\nprint T params\n", "3: unknown instance 'T'\n"},
+      {"track A stereo\ninsert A mevox S\nset S 35 1\n", "3: no parameter 35\n"},
+      {"track A sideways\n", "1: usage: track NAME stereo|mono\n"},
+      {"\n\ntrack \"A stereo\n", "3: unterminated quote\n"},
+      {"render 2.5 blocks\n", "1: a number of blocks is whole\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunHost(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_EQ(r.err, c.error) << c.script;
+  }
+  // A form error late in the script stops the run before any line has printed.
+  const RunResult r = RunHost("track A stereo\ninsert A mevox S\nprint table\nblock zero\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(HostScript, DefaultSessionRuns) {
+  const std::string command = std::string(MEVOX_HOST_EXE) + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(HostScriptWords, ShortestDecimalReadsBack) {
+  EXPECT_EQ(ShortestDecimal(3000.0), "3000");
+  EXPECT_EQ(ShortestDecimal(-12.3), "-12.3");
+  EXPECT_EQ(ShortestDecimal(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(ShortestDecimal(-0.0), "0");
+}
+
+}  // namespace

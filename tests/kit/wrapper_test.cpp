@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "kit/iplug_rtas.h"
+
+namespace {
+
+// A plug-in that doubles its input and records what the wrapper handed it.
+class Doubler : public IPlugRTAS {
+ public:
+  Doubler() : IPlugRTAS(2, 2, "1-1 2-2", "Doubler", "", "Test", 1, 1, 1, 0, false) {
+    ParamAt(0)->InitReal("Gain", 0.0, -10.0, 10.0, 0.1);
+    ParamAt(1)->InitInteger("Steps", 2, 0, 8);
+  }
+  void OnStreamReset() override { ++mResets; }
+  void OnAudioBlock(double** in, double** out, int frames) override {
+    ++mBlocks;
+    mLargestBlock = std::max(mLargestBlock, frames);
+    for (int c = 0; c < NumOutputsConnected(); ++c)
+      for (int i = 0; i < frames; ++i) out[c][i] = 2.0 * in[c][i];
+  }
+  void OnParameterChange(int id) override {
+    mLastChange = id;
+    // The wrapper must hold the instance mutex: another thread cannot take it now.
+    std::thread probe([this] { mLockedDuringChange = !mStateLock.try_lock(); if (!mLockedDuringChange) mStateLock.unlock(); });
+    probe.join();
+  }
+  int mResets = 0, mBlocks = 0, mLargestBlock = 0, mLastChange = -1;
+  bool mLockedDuringChange = false;
+};
+
+TEST(Wrapper, SetUpOrderAndFormatChange) {
+  Doubler plug;
+  EXPECT_EQ(plug.mRateHz, 44100.0);
+  EXPECT_EQ(plug.mBlockFrames, 1024);
+  plug.WrapperSetUp(256, 1, 1, 96000.0);
+  EXPECT_EQ(plug.mResets, 1);
+  EXPECT_EQ(plug.mRateHz, 96000.0);
+  EXPECT_EQ(plug.mBlockFrames, 256);
+  EXPECT_TRUE(plug.InputConnected(0));
+  EXPECT_FALSE(plug.InputConnected(1));
+  plug.WrapperSetUp(256, 2, 2, 48000.0);
+  EXPECT_EQ(plug.mResets, 2);
+  EXPECT_TRUE(plug.OutputConnected(1));
+}
+
+TEST(Wrapper, RenderConvertsInPlaceAndSplitsLongCalls) {
+  Doubler plug;
+  plug.WrapperSetUp(64, 2, 2, 48000.0);
+  std::vector<float> left(200, 0.25f), right(200, -0.5f);
+  float* io[2] = {left.data(), right.data()};
+  plug.WrapperRender(io, io, 200);
+  EXPECT_EQ(left[199], 0.5f);
+  EXPECT_EQ(right[0], -1.0f);
+  EXPECT_EQ(plug.mBlocks, 4);
+  EXPECT_EQ(plug.mLargestBlock, 64);
+}
+
+TEST(Wrapper, MasterBypassCopiesInputsAndSkipsThePlugin) {
+  Doubler plug;
+  plug.WrapperSetUp(64, 1, 2, 48000.0);
+  ASSERT_TRUE(plug.WrapperSetControl(1, 1.0));
+  std::vector<float> in(64, 0.3f), out0(64, 9.0f), out1(64, 9.0f);
+  const float* inputs[1] = {in.data()};
+  float* outputs[2] = {out0.data(), out1.data()};
+  plug.WrapperRender(inputs, outputs, 64);
+  EXPECT_EQ(plug.mBlocks, 0);
+  EXPECT_EQ(out0[10], 0.3f);
+  EXPECT_EQ(out1[10], 0.0f);  // an extra output is silent
+  plug.WrapperSetBypass(false);
+  plug.WrapperRender(inputs, outputs, 64);
+  EXPECT_EQ(plug.mBlocks, 1);
+}
+
+TEST(Wrapper, AutomationOfControlIPlus2ReachesTheHookUnderTheLock) {
+  Doubler plug;
+  plug.WrapperSetUp(64, 2, 2, 48000.0);
+  EXPECT_TRUE(plug.WrapperSetControl(3, 3.6));
+  EXPECT_EQ(plug.mLastChange, 1);
+  EXPECT_TRUE(plug.mLockedDuringChange);
+  EXPECT_EQ(plug.ParamAt(1)->Value(), 4.0);  // whole numbers for integer parameters
+  EXPECT_TRUE(plug.WrapperSetControl(2, 55.0));
+  EXPECT_EQ(plug.ParamAt(0)->Value(), 10.0);  // clamped to the range
+  EXPECT_TRUE(plug.WrapperSetControl(2, -1.23));
+  EXPECT_EQ(plug.ParamAt(0)->Value(), -1.23);  // reals keep their value
+  EXPECT_FALSE(plug.WrapperSetControl(4, 1.0));
+  EXPECT_FALSE(plug.WrapperSetControl(0, 1.0));
+}
+
+TEST(Wrapper, GuiEditTellsTheHostThenCallsTheHook) {
+  Doubler plug;
+  std::vector<int> events;
+  plug.SetHostCallback([&](HostNotification n, int index, double) {
+    events.push_back(n * 100 + index);
+  });
+  plug.NotifyHostEditBegin(1);
+  plug.SetParameterFromGUI(1, 0.5);
+  plug.NotifyHostEditEnd(1);
+  EXPECT_EQ(plug.ParamAt(1)->Value(), 4.0);
+  EXPECT_EQ(plug.mLastChange, 1);
+  EXPECT_EQ(events, (std::vector<int>{101, 1, 201}));
+}
+
+TEST(Wrapper, HostFacts) {
+  Doubler plug;
+  EXPECT_STREQ(plug.ApiNameText(), "RTAS");
+  EXPECT_STREQ(plug.ArchNameText(), sizeof(void*) == 8 ? "x64" : "x32");
+  EXPECT_EQ(plug.mLatencySamples, 0);
+  EXPECT_EQ(plug.mHostIdentifier, -1);
+  plug.QueryHostId();
+  EXPECT_STREQ(plug.HostNameText(), "ProTools");
+}
+
+}  // namespace

@@ -25,6 +25,17 @@ class MevoxHostedInstance : public HostedInstance {
   }
   void SetBypass(bool on) override { mPlug->WrapperSetBypass(on); }
 
+  void SendAction(int id) override { mPlug->OnParameterChange(id); }
+  Levels ReadLevels() override {
+    std::lock_guard<std::recursive_mutex> lock(mPlug->mStateLock);
+    Levels levels;
+    levels.preDb = LinearToDb(mPlug->mPreLoudness);
+    levels.postDb = LinearToDb(mPlug->mPostLoudness);
+    levels.gainDiffDb = LinearToDb(mPlug->mGainDiff);
+    levels.latency = mPlug->mLatency;
+    return levels;
+  }
+
   int NumParams() const override { return mPlug->NumParams(); }
   std::string ParamName(int index) const override {
     const IParam* param = mPlug->ParamAt(index);

@@ -16,6 +16,15 @@ class HostedInstance {
   virtual bool SetControl(int hostControl, double plainValue) = 0;
   virtual void SetBypass(bool on) = 0;
 
+  // An action id sent exactly as an editor action control sends it.
+  virtual void SendAction(int id) = 0;
+  // The receiver's levels in dB and its latency in samples.
+  struct Levels {
+    double preDb = 0.0, postDb = 0.0, gainDiffDb = 0.0;
+    int latency = 0;
+  };
+  virtual Levels ReadLevels() = 0;
+
   virtual int NumParams() const = 0;
   virtual std::string ParamName(int index) const = 0;
   virtual double ParamValue(int index) const = 0;

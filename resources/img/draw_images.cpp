@@ -1,4 +1,4 @@
-// Draws every image of the Mevox editor (Part 1.111) as a PNG file.
+// Draws every image of the Mevox editor as a PNG file.
 //
 // Usage: mevox_draw_images <output folder>
 //
@@ -8,8 +8,8 @@
 // resources/img as the argument after changing the artwork. The build writes a
 // fresh set into the bundle's Resources folder (target mevox_images).
 //
-// Pixel sizes (frame width x frame height, frames) and why they fit the layout of
-// Part 1.111 on the 424 x 610 editor. A rectangle is [left, right) x [top, bottom).
+// Pixel sizes (frame width x frame height, frames) and why they fit the editor's
+// control positions on its 424 x 610 area. A rectangle is [left, right) x [top, bottom).
 //
 //   background1.png              424 x 610, 1   the whole editor (sender's view)
 //   background2.png              424 x 610, 1   the whole editor (receiver's view)
@@ -59,12 +59,12 @@
 //   sto_button.png                56 x 30, 2    at (285,552): x 285..341, y 552..582; clear starts at 345
 //   clr_button.png                56 x 30, 2    at (345,552): x 345..401, within 424
 //
-// Frame meanings (Parts 3.101 to 3.104, 3.108):
+// Frame meanings (which frame the controls draw for which value):
 //   two-frame buttons (push, click):      1 up, 2 pressed (pdc: 2 while a measurement runs)
 //   two-frame switches and LEDs:          1 off (value 0), 2 on (value 1); ab: 1 pre-FX, 2 post-FX
 //   match mode buttons:                   1 unselected, 2 selected
 //   snapshot buttons:                     1 empty, 2 filled, 3 selected
-//   popup selectors:                      frame k + 1 shows choice k (value texts of Part 1.103)
+//   popup selectors:                      frame k + 1 shows choice k of the parameter's value texts
 //   knob:                                 frame i + 1 for normalized value i / 100; the pointer
 //                                         sweeps from -135 degrees (-24 dB) to +135 degrees (+24 dB)
 //
@@ -210,7 +210,6 @@ void VerticalGradient(cairo_t* cr, double y0, double y1, const Rgb& top, const R
 struct Writer {
   fs::path dir;
   int failures = 0;
-  std::vector<std::string> written;
 
   // Draws a vertical strip of `frames` frames of w x h pixels and writes it as `name`.
   void Strip(const std::string& name, int w, int h, int frames,
@@ -237,8 +236,6 @@ struct Writer {
       std::fprintf(stderr, "mevox_draw_images: %s: %s\n", file.string().c_str(),
                    cairo_status_to_string(st));
       ++failures;
-    } else {
-      written.push_back(name);
     }
   }
 };
@@ -737,7 +734,7 @@ int main(int argc, char** argv) {
 
   out.Strip("drive_source_gain.png", 102, 102, 101, [](cairo_t* cr, int i) { Knob(cr, 102, i / 100.0); });
 
-  // Frame k + 1 shows choice k, in the order of the value texts (Part 1.103).
+  // Frame k + 1 shows choice k, in the order of the parameter's value texts.
   out.Strip("selector_plugin_mode.png", 78, 22, 2,
             [](cairo_t* cr, int i) { Selector(cr, 78, 22, {"Sender", "Receiver"}, i); });
   out.Strip("selector_rms_mode.png", 80, 22, 6, [](cairo_t* cr, int i) {
@@ -855,7 +852,5 @@ int main(int argc, char** argv) {
 
   out.Strip("help_page.png", 400, 470, 1, [](cairo_t* cr, int) { HelpPage(cr, 400, 470); });
 
-  if (out.failures != 0) return 1;
-  std::printf("mevox_draw_images: wrote %zu images to %s\n", out.written.size(), argv[1]);
-  return 0;
+  return out.failures == 0 ? 0 : 1;
 }

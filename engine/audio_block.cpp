@@ -1,5 +1,216 @@
+// One audio block of either role: the sender hands its input to the link record and feeds
+// the chain; the receiver meters both sides, matches and outputs A/B or delta.
+#include <algorithm>
+
 #include "engine/mevox.h"
 
+namespace {
+// A gain used as a divisor of audio never goes below the parameters' -144 dB floor, so
+// the output stays finite and continuous with the neighbouring settings.
+inline double Divisor(double gain) { return gain > kMinLinear ? gain : kMinLinear; }
+}  // namespace
+
 void Mevox::OnAudioBlock(double** inputs, double** outputs, int frames) {
-  IPlugBase::OnAudioBlock(inputs, outputs, frames);
+  int numInputs = 0, numOutputs = 0;
+  for (int c = 0; c < 2; ++c) {
+    if (InputConnected(c)) ++numInputs;
+    if (OutputConnected(c)) ++numOutputs;
+  }
+  ProcessLinkBlock(inputs, outputs, frames, numInputs, numOutputs);
+}
+
+void Mevox::ProcessLinkBlock(double** inputs, double** outputs, int frames, int numInputs,
+                             int numOutputs) {
+  if (frames <= 0) return;
+  const bool stereo = numInputs == 2 && numOutputs == 2;
+  double* in[2] = {inputs[0], stereo ? inputs[1] : inputs[0]};
+  double* out[2] = {outputs[0], stereo ? outputs[1] : outputs[0]};
+  const int channel = mLinkChannel;
+  LinkChannelRecord& record = LinkRecordFor(channel);
+
+  mDrive = 1.0;
+  const bool sender = mMode == kSender;
+  if (sender) ProcessSenderTransfer(record, in, frames, stereo);
+
+  const bool linked = record.mFramesReady.load(std::memory_order_acquire) != 0;
+  if (!sender) PushControlValue(mReceiverLed, linked ? 1.0 : 0.0);
+  mPreLoudness = 0.0;
+  mPostLoudness = 0.0;
+
+  if (sender) ProcessSenderOutput(record, in, out, frames);
+  else ProcessReceiver(record, in, out, frames, linked);
+
+  PeriodicSection(frames, !sender && linked);
+}
+
+void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, double* const* in, int frames,
+                                  bool stereo) {
+  const int channel = mLinkChannel;
+  const bool waiting = record.mFramesReady.load(std::memory_order_acquire) != 0;
+  PushControlValue(mSenderLed, waiting ? 0.0 : 1.0);
+  if (channel == 0) {
+    PushControlValue(mSenderLed, 0.0);
+    return;
+  }
+  double preDivisor = 1.0, inverseDivisor = 1.0;
+  mDrive = record.mDrive.load(std::memory_order_relaxed);
+  if (waiting) {
+    mDrive = 1.0;
+  } else {
+    preDivisor = Divisor(record.mPreGain.load(std::memory_order_relaxed));
+    inverseDivisor = Divisor(record.mInverseGain.load(std::memory_order_relaxed));
+  }
+  if (record.mLinkState.load(std::memory_order_relaxed) == kLinkNormal) {
+    const int numDistinct = stereo ? 2 : 1;
+    for (int i = 0; i < frames; ++i)
+      for (int c = 0; c < numDistinct; ++c) in[c][i] = (in[c][i] / preDivisor) / inverseDivisor;
+  }
+  const int count = std::min(frames, kLinkBufferFrames);
+  CopyDoublesAt(in[0], record.mBuffers[0], count, 0);
+  CopyDoublesAt(in[1], record.mBuffers[1], count, 0);
+  // Publish after the buffers: the receiver reads the count before it reads them.
+  record.mFramesReady.store(count, std::memory_order_release);
+}
+
+void Mevox::ProcessSenderOutput(const LinkChannelRecord& record, double* const* in,
+                                double* const* out, int frames) {
+  const int state = record.mLinkState.load(std::memory_order_relaxed);
+  for (int i = 0; i < frames; ++i) {
+    const double l = in[0][i], r = in[1][i];
+    double ol = 0.0, orr = 0.0;
+    switch (state) {
+      case kLinkNormal: ol = l * mDrive; orr = r * mDrive; break;
+      case kLinkSilence: break;
+      case kLinkImpulse: ol = orr = i == 0 ? 1.0 : 0.0; break;
+      case kLinkBypass: ol = l; orr = r; break;
+      default: ol = l * mDrive; orr = r * mDrive; break;
+    }
+    out[0][i] = ol;
+    out[1][i] = orr;
+  }
+}
+
+void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
+                            int frames, bool linked) {
+  const int channel = mLinkChannel;
+  int state = record.mLinkState.load(std::memory_order_relaxed);
+  if (linked && channel > 0) {
+    mDrive = DbToLinear(mDriveFXDb);
+    record.mDrive.store(mDrive, std::memory_order_relaxed);
+    record.mPreGain.store(mPreGain, std::memory_order_relaxed);
+    record.mInverseGain.store(mInverseMatch != 0 && mABFX == 1 ? mGainDiff : 1.0,
+                              std::memory_order_relaxed);
+    state = mActive == 0 ? kLinkBypass : kLinkNormal;
+    if (state != kLinkBypass) state = mLatencyDetector.TakeRequest();
+    record.mLinkState.store(state, std::memory_order_relaxed);
+  }
+
+  const double* link[2] = {record.mBuffers[0], record.mBuffers[1]};
+  const bool euro = mMeasureMode == kEbuR128ML || mMeasureMode == kEbuR128SL;
+  const double reference = DbToLinear(euro ? mRefLevelDb + 0.7 : mRefLevelDb);
+  for (int i = 0; i < frames; ++i) {
+    double post[2] = {in[0][i], in[1][i]};
+    if (!linked || state == kLinkBypass) {
+      out[0][i] = post[0];
+      out[1][i] = post[1];
+      continue;
+    }
+    if (mLatencyDetector.mActive) {
+      mLatencyDetector.ProcessSample(post[0], post[1]);
+      if (!mLatencyDetector.mActive) mLatencyDetector.mDone = 1;
+    }
+    if (mLatencyDetector.mDone) FinishLatencyMeasurement();
+
+    double g = 1.0;
+    const int c = mFadeCounter;
+    if (c < 2) {
+      mFadeCounter = 0;
+    } else {
+      mFadeCounter = c - 1;
+      g = 1.0 - static_cast<double>(c - 1) / mFadeLength;
+    }
+
+    // The link buffers hold kLinkBufferFrames; later frames of a longer block are silence.
+    double pre[2] = {0.0, 0.0};
+    if (i < kLinkBufferFrames) {
+      pre[0] = link[0][i];
+      pre[1] = link[1][i];
+    }
+    if (mLatency != 0)
+      for (int ch = 0; ch < 2; ++ch)
+        if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
+
+    if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
+
+    const int h = mHoldOffCounter;
+    mHoldOffCounter = h < 2 ? 0 : h - 1;
+    const bool holdOff = h >= 2;
+
+    mPreLoudness = holdOff ? mPreMeter.ProcessSample(0.0, 0.0)
+                           : mPreMeter.ProcessSample(pre[0], pre[1]);
+    mPreMaxLoudness = std::max(mPreMaxLoudness, mPreLoudness);
+    mPreDiff = mPreLoudness / reference;
+    mPreMaxDiff = mPreMaxLoudness / reference;
+    mPostLoudness = holdOff ? mPostMeter.ProcessSample(0.0, 0.0)
+                            : mPostMeter.ProcessSample(post[0], post[1]);
+
+    const double p = std::max(mPostLoudness, kSilenceLevel);
+    const double q = std::max(mPreLoudness, kSilenceLevel);
+    switch (mMatchMode) {
+      case kMatchGainStage:
+        mGainDiff = 1.0;
+        mPostDiff = mPostLoudness / q;
+        break;
+      case kMatchAuto:
+        mGainDiff = mPostMeter.WindowFull() ? p / q : 1.0;
+        mPostDiff = 1.0;
+        break;
+      default:
+        mPostDiff = p / q / Divisor(mGainDiff);
+        break;
+    }
+    if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
+
+    const bool gainStage = mMatchMode == kMatchGainStage;
+    for (int ch = 0; ch < 2; ++ch) {
+      double o;
+      const double preOut = gainStage ? pre[ch] * mPreGain : pre[ch];
+      if (mABFX == 0) {
+        o = preOut;
+      } else {
+        double qv;
+        if (gainStage) qv = post[ch] / Divisor(mDrive) * mPreGain;
+        else if (mInverseMatch == 0) qv = post[ch] / Divisor(mGainDiff);
+        else qv = post[ch];
+        o = mDeltaMonitor == 1 ? preOut - qv : qv;
+      }
+      out[ch][i] = o * g;
+    }
+  }
+  if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
+}
+
+void Mevox::FinishLatencyMeasurement() {
+  mLatencyDetector.Cancel();
+  mLatency = mLatencyDetector.mResult;
+  for (DelayLine& line : mDelayLine) line.SetLength(mLatency);
+  PushParamToControls(kLatency, mLatency);
+  SetParamThroughControl(kLatency, mLatencyControl, mLatency);
+  PushControlValue(mLatencyButton, 0.0);
+  mMeasuringLatency = false;
+  ClearMeters();
+  mFadeCounter = mFadeLength;
+  GrayControlsDuringMeasurement(false);
+}
+
+void Mevox::ClearMeters() {
+  mPreMeter.Clear();
+  mPostMeter.Clear();
+  mPreMaxLoudness = 0.0;
+}
+
+void Mevox::PeriodicSection(int frames, bool linked) {
+  // The once-a-second work (pending commands, stored gain, displays) plugs in here.
+  (void)frames;
+  (void)linked;
 }

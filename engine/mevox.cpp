@@ -48,8 +48,8 @@ Mevox::Mevox()
     JoinLinkChannel();
 
     for (DelayLine& line : mDelayLine) {
-      line.Allocate(kMaxDelaySamples);
-      if (line.mLength != mLatency) line.mLength = std::min(line.mCapacity, mLatency);
+      if (!line.Create(kMaxDelaySamples)) throw std::bad_alloc();
+      line.SetLength(mLatency);
     }
     mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
     mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);

@@ -37,6 +37,40 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void LeaveLinkChannel();
   void RefreshLinkOccupancy();
 
+  // One block of either role: the shared set-up, the sender's or the receiver's path, then
+  // the periodic section. [audio]
+  void ProcessLinkBlock(double** inputs, double** outputs, int frames, int numInputs,
+                        int numOutputs);
+  void ClearMeters();
+  // Posts (id, value) as the pending command of every record but this instance's own.
+  void BroadcastLinkCommand(int id, double value);
+  // Finds a channel to pair with, or rejoins the current one when none is free.
+  void AutoLink();
+
+  // ---- the engine's narrow reach into the editor; each does nothing while the control
+  // or the editor does not exist ----
+  // [any] The value of the control at index, as the plug-in sets it.
+  void PushControlValue(int index, double value);
+  // [any] Every control of parameter id takes the plain value.
+  void PushParamToControls(int id, double plain);
+  // [any] Parameter id takes plain as a user's edit of the control at index would give it:
+  // rounded to the step, reported to the host, then the parameter hook.
+  void SetParamThroughControl(int id, int index, double plain);
+  // [any] Every control of parameter id whose value differs takes plain as a user's edit.
+  void SetParamControlsAsUser(int id, double plain);
+  // [any] The snapshot selector's mark of slot k.
+  void SetSnapshotSlotFilled(int k, bool filled);
+  // [any] Tooltips on or off; switching them on also turns on mouse-over tracking.
+  void SetEditorTooltips(bool on);
+  // The editor's most recent mouse event carried Shift / Control; a button is down.
+  bool EditorShift() const;
+  bool EditorControl() const;
+  bool EditorButtonDown() const;
+  // [any] Greys what a running latency measurement must not change.
+  void GrayControlsDuringMeasurement(bool measuring);
+  // [any] Shows the controls of the instance's role.
+  void UpdateControlsForMode();
+
   // Declares parameter id with its name, kind, range, default, unit, shape and texts,
   // taking the default from the members as they stand.
   void DeclareParameter(int id);
@@ -128,6 +162,21 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
     return (channel >= 0 && channel < kLinkTableSize) ? channel : 0;
   }
   void InitRateDependent();
+  void ProcessSenderTransfer(LinkChannelRecord& record, double* const* in, int frames,
+                             bool stereo);
+  void ProcessSenderOutput(const LinkChannelRecord& record, double* const* in,
+                           double* const* out, int frames);
+  void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
+                       int frames, bool linked);
+  void FinishLatencyMeasurement();
+  void PeriodicSection(int frames, bool linked);
+  void HandleParameter(int id);
+  void HandleAction(int id);
+  // The parameter's value as a whole number, held within its range (a restored NaN reads
+  // as the default), so no stray value reaches an index.
+  int ParamInt(int id) const;
+  double ParamReal(int id) const;
+  void MoveLink(int role, int channel);
 
   bool mJoined = false;
 };

@@ -1,3 +1,7 @@
+// Every parameter change from the host, the editor or a restore reaches the engine here.
+#include <algorithm>
+#include <cmath>
+
 #include "engine/mevox.h"
 
 void Mevox::OnParameterChange(int id) {
@@ -5,6 +9,203 @@ void Mevox::OnParameterChange(int id) {
   // A change a case makes through the kit comes back here on the same thread: drop it.
   if (mInParameterChange) return;
   mInParameterChange = true;
-  (void)id;
+  if (id >= 0 && id < kNumParams) HandleParameter(id);
+  else HandleAction(id);
   mInParameterChange = false;
+}
+
+int Mevox::ParamInt(int id) const {
+  const IParam* param = ParamAt(id);
+  double v = param->Value();
+  if (std::isnan(v)) v = param->mDefault;
+  v = std::clamp(v, param->mMinimum, param->mMaximum);
+  return static_cast<int>(v);
+}
+
+double Mevox::ParamReal(int id) const { return ParamAt(id)->Value(); }
+
+void Mevox::MoveLink(int role, int channel) {
+  LeaveLinkChannel();
+  mMode = role;
+  mLinkChannel = channel;
+  JoinLinkChannel();
+  RefreshLinkOccupancy();
+}
+
+void Mevox::HandleParameter(int id) {
+  const bool shift = EditorShift();
+  if (id >= kStoreSetFlag0 && id <= kStoreDrive3) {
+    const int k = (id - kStoreSetFlag0) / 3;
+    switch ((id - kStoreSetFlag0) % 3) {
+      case 0:
+        mSnapshotSet[k] = ParamInt(id);
+        SetSnapshotSlotFilled(k, mSnapshotSet[k] != 0);
+        break;
+      case 1: mSnapshotGainDb[k] = ParamReal(id); break;
+      default: mSnapshotDriveDb[k] = ParamReal(id); break;
+    }
+    return;
+  }
+  switch (id) {
+    case kMode: {
+      const int role = ParamInt(kMode);
+      if (role == mMode) return;
+      MoveLink(role, mLinkChannel);
+      UpdateControlsForMode();
+      ClearMeters();
+      return;
+    }
+    case kLinkChannel: {
+      const int channel = ParamInt(kLinkChannel);
+      if (channel == mLinkChannel) return;
+      MoveLink(mMode, channel);
+      ClearMeters();
+      return;
+    }
+    case kLatency: {
+      const int latency = ParamInt(kLatency);
+      if (latency == mLatency) return;
+      mLatency = latency;
+      for (DelayLine& line : mDelayLine) line.SetLength(latency);
+      ClearMeters();
+      mHoldOffLength = latency;
+      mHoldOffCounter = 0;
+      return;
+    }
+    case kRMS_Mode:
+    case kRMS_Window: {
+      const int value = ParamInt(id);
+      int& member = id == kRMS_Mode ? mMeasureMode : mRmsWindowMs;
+      if (value == member) return;
+      member = value;
+      mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
+      mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
+      mPreMaxLoudness = 0.0;
+      if (id == kRMS_Mode) UpdateControlsForMode();
+      return;
+    }
+    case kActive:
+      mActive = ParamInt(id);
+      if (shift) BroadcastLinkCommand(id, mActive);
+      return;
+    case kRefLevel: mRefLevelDb = ParamReal(id); return;
+    case kDriveFX:
+      mDriveFXDb = ParamReal(id);
+      if (shift) BroadcastLinkCommand(id, mDriveFXDb);
+      return;
+    case kABFX:
+      mABFX = ParamInt(id);
+      if (shift) BroadcastLinkCommand(id, mABFX);
+      return;
+    case kLevelMatch:
+      mMatchMode = ParamInt(id);
+      if (shift) BroadcastLinkCommand(id, mMatchMode);
+      UpdateControlsForMode();
+      return;
+    case kInverseMatch: mInverseMatch = ParamInt(id); return;
+    case kGainDiffStore:
+      mGainDiffDb = ParamReal(id);
+      mGainDiff = DbToLinear(mGainDiffDb);
+      return;
+    case kPreGainDiffStore:
+      mPreGainDiffDb = ParamReal(id);
+      mPreGain = DbToLinear(mPreGainDiffDb);
+      return;
+    case kDeltaMonitor:
+      mDeltaMonitor = ParamInt(id);
+      if (shift) BroadcastLinkCommand(id, mDeltaMonitor);
+      return;
+    case kToggleTooltips:
+      mShowTooltips = ParamInt(id);
+      SetEditorTooltips(mShowTooltips != 0);
+      return;
+    case kSnapShot:
+      mSnapshot = ParamInt(id);
+      if (EditorButtonDown()) {
+        const int i = mSnapshot;
+        mGainDiffDb = mSnapshotGainDb[i];
+        mGainDiff = DbToLinear(mGainDiffDb);
+        mDriveFXDb = mSnapshotDriveDb[i];
+        SetParamControlsAsUser(kGainDiffStore, mGainDiffDb);
+        SetParamControlsAsUser(kPreGainDiffStore, mPreGainDiffDb);
+        SetParamControlsAsUser(kDriveFX, mDriveFXDb);
+      }
+      return;
+    case kDisableStoreGainDiff:
+      mDisableStoreGainDiff = ParamInt(id);
+      if (shift) BroadcastLinkCommand(id, mDisableStoreGainDiff);
+      return;
+    case kLinkChannelSet:
+      if (ParamInt(id) == 1) AutoLink();
+      return;
+    case kResetPreGainDiff:
+      if (ParamInt(id) != 1) return;
+      if (mLinkChannel > 0) {
+        mPreGain = 1.0;
+        if (!(mPreGainDiffDb == 0.0)) {
+          mPreGainDiffDb = 0.0;
+          SetParameterFromGUI(kPreGainDiffStore, ParamAt(kPreGainDiffStore)->NormalizeValue(0.0));
+        }
+        ClearMeters();
+      }
+      if (shift) BroadcastLinkCommand(id, 1.0);
+      return;
+    case kResetSenderRMSDB:
+      if (ParamInt(id) != 1) return;
+      ClearMeters();
+      if (shift) BroadcastLinkCommand(id, 1.0);
+      return;
+    case kResetGainDiff:
+      if (ParamInt(id) != 1) return;
+      if (mLinkChannel > 0 && mMatchMode == kMatchManual) {
+        mGainDiff = 1.0;
+        if (!(mGainDiffDb == 0.0)) {
+          mGainDiffDb = 0.0;
+          SetParameterFromGUI(kGainDiffStore, ParamAt(kGainDiffStore)->NormalizeValue(0.0));
+        }
+      }
+      if (shift) BroadcastLinkCommand(id, 1.0);
+      return;
+    default:
+      // 31 and 34 hold a place in the host's controls and the saved state only.
+      return;
+  }
+}
+
+void Mevox::AutoLink() {
+  LeaveLinkChannel();
+  const LinkChannelRecord* table = LinkChannelTableEntries();
+  int target = -1, role = kSender;
+  for (int c = 1; c < kLinkTableSize && target < 0; ++c)
+    if (table[c].mSenders.load() > 0 && table[c].mReceivers.load() <= 0) {
+      target = c;
+      role = kReceiver;
+    }
+  for (int c = 1; c < kLinkTableSize && target < 0; ++c)
+    if (table[c].mSenders.load() <= 0 && table[c].mReceivers.load() <= 0) {
+      target = c;
+      role = kSender;
+    }
+  if (target < 0) {
+    // Nowhere to go: stay where the instance was, so the counts match mMode and mLinkChannel.
+    JoinLinkChannel();
+    RefreshLinkOccupancy();
+    UpdateControlsForMode();
+    return;
+  }
+  SetParamControlsAsUser(kMode, role);
+  mMode = ParamInt(kMode);
+  SetParamControlsAsUser(kLinkChannel, target);
+  mLinkChannel = ParamInt(kLinkChannel);
+  JoinLinkChannel();
+  RefreshLinkOccupancy();
+  ClearMeters();
+  UpdateControlsForMode();
+}
+
+void Mevox::BroadcastLinkCommand(int id, double value) {
+  const int own = mLinkChannel;
+  LinkChannelRecord* table = LinkChannelTableEntries();
+  for (int c = 0; c < kLinkTableSize; ++c)
+    if (c != own) table[c].PostCommand(id, value);
 }

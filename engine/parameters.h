@@ -57,7 +57,6 @@ enum LinkRole { kSender = 0, kReceiver = 1 };
 enum MatchMode { kMatchManual = 0, kMatchAuto = 1, kMatchGainStage = 2 };
 
 constexpr int kNumSnapshots = 4;
-constexpr int kMaxDelaySamples = 176400;
 
 // Snapshot k's three parameters.
 constexpr int SnapshotSetFlagParam(int k) { return kStoreSetFlag0 + 3 * k; }

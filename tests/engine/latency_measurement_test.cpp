@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "support/pair_rig.h"
+
+namespace {
+
+struct ChainCase {
+  double gainDb;
+  int delay;
+  int block;
+};
+
+class LatencyMeasurement : public ::testing::TestWithParam<ChainCase> {};
+
+// The host renders sender, chain, receiver; the receiver asks for an impulse, finds it
+// behind the chain and takes the chain's delay as its latency.
+TEST_P(LatencyMeasurement, MeasuresTheChainEndToEnd) {
+  const ChainCase c = GetParam();
+  PairRig rig(c.block);
+  rig.SetChain(c.gainDb, c.delay);
+  rig.SetSource(NoiseSource(0.1));
+  rig.Render(4 * c.block);
+  Mevox& r = *rig.mReceiver;
+  r.OnParameterChange(kActionMeasureLatency);
+  ASSERT_TRUE(r.mMeasuringLatency);
+  for (int i = 0; i < 800 && r.mMeasuringLatency; ++i) rig.Render(c.block * 4);
+  ASSERT_FALSE(r.mMeasuringLatency);
+  EXPECT_EQ(r.mLatency, c.delay);
+  EXPECT_EQ(r.ParamAt(kLatency)->Value(), c.delay);
+  EXPECT_EQ(r.mDelayLine[0].mLength, c.delay);
+  EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
+  // The output fades in again after the measurement.
+  EXPECT_GT(r.mFadeCounter, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, LatencyMeasurement,
+                         ::testing::Values(ChainCase{6.0, 300, 512},
+                                           // A unity chain only shows on the second try.
+                                           ChainCase{0.0, 300, 512},
+                                           ChainCase{-6.0, 1000, 256},
+                                           ChainCase{3.0, 0, 512},
+                                           ChainCase{3.0, 2000, 64}));
+
+TEST(LatencyDelay, PreFxReachesTheMetersExactlyLatencyLate) {
+  PairRig rig(128);
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kLatency, 100);
+  Automate(r, kABFX, 0);
+  // An impulse at frame 1000 of the input leaves the receiver at frame 1100.
+  rig.SetSource([](int64_t frame, int) { return frame == 1000 ? 1.0f : 0.0f; });
+  int64_t seen = -1;
+  for (int64_t block = 0; block < 20 && seen < 0; ++block) {
+    rig.Render(128);
+    for (int i = 0; i < 128; ++i)
+      if (rig.LastOutput()[0][static_cast<size_t>(i)] != 0.0f) seen = block * 128 + i;
+  }
+  EXPECT_EQ(seen, 1100);
+}
+
+TEST(LatencyAction, SecondPressStopsWithoutApplying) {
+  PairRig rig(512);
+  Mevox& r = *rig.mReceiver;
+  rig.Render(1024);
+  r.OnParameterChange(kActionMeasureLatency);
+  rig.Render(1024);
+  EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkSilence);
+  r.OnParameterChange(kActionMeasureLatency);
+  EXPECT_FALSE(r.mMeasuringLatency);
+  EXPECT_EQ(r.mLatencyDetector.mActive, 0);
+  rig.Render(1024);
+  EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
+  EXPECT_EQ(r.mLatency, 0);
+}
+
+}  // namespace

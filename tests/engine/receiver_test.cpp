@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/pair_rig.h"
+
+namespace {
+
+constexpr double kSixDb = 6.020599913279624;  // 20 log10(2)
+
+class ReceiverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mRig.mReceiver->mMode.load(), kReceiver);
+    mRig.SetSource([](int64_t, int c) { return c == 0 ? 0.5f : 0.25f; });
+  }
+  void TearDown() override {
+    LinkChannelRecord& r = LinkRecordFor(1);
+    r.mLinkState.store(kLinkNormal);
+    r.mDrive.store(1.0);
+    r.mPreGain.store(1.0);
+    r.mInverseGain.store(1.0);
+    r.mFramesReady.store(0);
+  }
+  Mevox& R() { return *mRig.mReceiver; }
+  float Out(int channel) { return mRig.LastOutput()[static_cast<size_t>(channel)].back(); }
+  PairRig mRig{256};
+};
+
+TEST_F(ReceiverTest, OutputsByMatchModeAbAndDelta) {
+  // The chain doubles the signal: post = 2 x pre.
+  mRig.SetChain(kSixDb, 0);
+  struct Case {
+    const char* what;
+    int match, ab, delta, inverse;
+    double gainDiffDb, preGainDb, driveDb;
+    double out0;  // expected output of channel 0 (input 0.5 -> pre 0.5 / preGain)
+  } cases[] = {
+      {"manual post halved", kMatchManual, 1, 0, 0, kSixDb, 0, 0, 0.5},
+      {"manual delta", kMatchManual, 1, 1, 0, kSixDb, 0, 0, 0.0},
+      {"manual pre side", kMatchManual, 0, 0, 0, kSixDb, 0, 0, 0.5},
+      {"manual inverse passes post", kMatchManual, 1, 0, 1, kSixDb, 0, 0, 0.5},
+      // Gain stage: the sender feeds input / preGain x drive; post = 2 x that; the
+      // receiver outputs post / drive x preGain = 2 x input.
+      {"gain stage post", kMatchGainStage, 1, 0, 0, 0, kSixDb, kSixDb, 1.0},
+      {"gain stage pre", kMatchGainStage, 0, 0, 0, 0, kSixDb, 0, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Automate(R(), kLevelMatch, c.match);
+    Automate(R(), kABFX, c.ab);
+    Automate(R(), kDeltaMonitor, c.delta);
+    Automate(R(), kInverseMatch, c.inverse);
+    Automate(R(), kGainDiffStore, c.gainDiffDb);
+    Automate(R(), kPreGainDiffStore, c.preGainDb);
+    Automate(R(), kDriveFX, c.driveDb);
+    // Two blocks: the first hands the gains to the sender, the second uses them.
+    mRig.Render(512);
+    EXPECT_NEAR(Out(0), c.out0, 1e-6);
+    EXPECT_NEAR(Out(1), c.out0 / 2, 1e-6);
+    if (c.match == kMatchGainStage) {
+      EXPECT_EQ(R().mGainDiff, 1.0);
+    }
+  }
+}
+
+TEST_F(ReceiverTest, InverseMatchHandsTheGainDifferenceToTheSender) {
+  Automate(R(), kLevelMatch, kMatchManual);
+  Automate(R(), kGainDiffStore, kSixDb);
+  Automate(R(), kInverseMatch, 1);
+  mRig.Render(256);
+  EXPECT_NEAR(LinkRecordFor(1).mInverseGain.load(), 2.0, 1e-9);
+  Automate(R(), kABFX, 0);
+  mRig.Render(256);
+  EXPECT_EQ(LinkRecordFor(1).mInverseGain.load(), 1.0);
+}
+
+TEST_F(ReceiverTest, ActiveOffBypassesBothEnds) {
+  Automate(R(), kActive, 0);
+  Automate(R(), kDriveFX, 12.0);
+  mRig.Render(512);
+  EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkBypass);
+  EXPECT_EQ(Out(0), 0.5f);
+  EXPECT_EQ(Out(1), 0.25f);
+  EXPECT_EQ(R().mPreLoudness, 0.0);
+}
+
+TEST_F(ReceiverTest, UnlinkedReceiverPassesItsInputAndMetersNothing) {
+  MevoxPtr lone = MakeInstance(0);  // sender on channel 2, never rendered
+  MevoxPtr receiver = MakeInstance(64, 2, 48000.0);
+  ASSERT_EQ(receiver->mLinkChannel.load(), 2);
+  std::vector<std::vector<float>> io{std::vector<float>(64, 0.5f), std::vector<float>(64, 0.1f)};
+  receiver->mFadeCounter = 1000;
+  RenderInPlace(*receiver, io);
+  EXPECT_EQ(io[0][63], 0.5f);
+  EXPECT_EQ(io[1][63], 0.1f);
+  EXPECT_EQ(receiver->mFadeCounter, 1000);
+  EXPECT_EQ(receiver->mPostMeter.mCount, 0);
+}
+
+TEST_F(ReceiverTest, AutomaticMatchWaitsForAFullWindow) {
+  mRig.SetSource(NoiseSource(0.3));
+  mRig.SetChain(kSixDb, 0);
+  const int window = R().mPostMeter.mWindowLength;
+  ASSERT_EQ(window, 3 * 48000);  // EBU R128 short-term
+  mRig.Render(window - 256);
+  EXPECT_EQ(R().mGainDiff, 1.0);
+  mRig.Render(48000);
+  EXPECT_NEAR(LinearToDb(R().mGainDiff), kSixDb, 0.05);
+  // Output matched to the input level.
+  mRig.ResetStats();
+  mRig.Render(48000);
+  EXPECT_NEAR(mRig.OutputRmsDb(), mRig.InputRmsDb(), 0.1);
+}
+
+TEST_F(ReceiverTest, ZeroManualGainDifferenceKeepsTheOutputFinite) {
+  Automate(R(), kLevelMatch, kMatchManual);
+  Automate(R(), kGainDiffStore, -144.0);
+  ASSERT_EQ(R().mGainDiff, 0.0);
+  mRig.Render(512);
+  EXPECT_TRUE(std::isfinite(Out(0)));
+  EXPECT_TRUE(std::isfinite(R().mPostDiff));
+}
+
+TEST_F(ReceiverTest, ReferenceLevelIsOffsetInTheEbuModes) {
+  // mPreDiff is the pre level over DbToLinear(RefLevel + 0.7) in the EBU modes.
+  ASSERT_EQ(R().mMeasureMode, kEbuR128SL);
+  Automate(R(), kRefLevel, -18.0);
+  mRig.SetSource(NoiseSource(0.2));
+  mRig.Render(4096);
+  EXPECT_NEAR(R().mPreDiff, R().mPreLoudness / DbToLinear(-17.3), 1e-12);
+  Automate(R(), kRMS_Mode, kRmsSummed);
+  mRig.Render(4096);
+  EXPECT_NEAR(R().mPreDiff, R().mPreLoudness / DbToLinear(-18.0), 1e-12);
+}
+
+TEST(ReceiverLongBlock, FramesBeyondTheLinkBufferTakeSilenceAsPreFx) {
+  PairRig rig(10000);
+  rig.SetSource([](int64_t, int) { return 0.5f; });
+  Automate(*rig.mReceiver, kABFX, 0);
+  rig.Render(20000);
+  EXPECT_EQ(rig.LastOutput()[0][8191], 0.5f);
+  EXPECT_EQ(rig.LastOutput()[0][8192], 0.0f);
+  EXPECT_EQ(rig.LastOutput()[0][9999], 0.0f);
+}
+
+}  // namespace

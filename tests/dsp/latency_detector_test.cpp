@@ -1,0 +1,335 @@
+// LatencyDetector: the measurement's edge cases, and a small host loop that runs a sender,
+// an effects chain and a receiver block by block as the engine does.
+#include "engine/dsp/latency_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/dsp/delay_line.h"
+#include "engine/dsp/levels.h"
+#include "engine/link_channel_table.h"
+
+static_assert(int{LatencyDetector::kRequestNormal} == int{kLinkNormal}, "LinkState values");
+static_assert(int{LatencyDetector::kRequestSilence} == int{kLinkSilence}, "LinkState values");
+static_assert(int{LatencyDetector::kRequestImpulse} == int{kLinkImpulse}, "LinkState values");
+
+namespace {
+
+void ExpectSame(const LatencyDetector& a, const LatencyDetector& b) {
+  EXPECT_EQ(a.mWindow, b.mWindow);
+  EXPECT_EQ(a.mQuietCount, b.mQuietCount);
+  EXPECT_EQ(a.mMaxTries, b.mMaxTries);
+  EXPECT_EQ(a.mTries, b.mTries);
+  EXPECT_EQ(a.mRequestedState, b.mRequestedState);
+  EXPECT_EQ(a.mThresholdDb, b.mThresholdDb);
+  EXPECT_EQ(a.mCount, b.mCount);
+  EXPECT_EQ(a.mResult, b.mResult);
+  EXPECT_EQ(a.mActive, b.mActive);
+  EXPECT_EQ(a.mDone, b.mDone);
+  EXPECT_EQ(a.mPeak, b.mPeak);
+  EXPECT_EQ(a.mStartOffset, b.mStartOffset);
+}
+
+// The host: each block runs the sender first, then the effects chain (a delay of L frames
+// and a gain), then the receiver. The sender applies the link state the receiver wrote in
+// its previous block: an impulse of 1.0 on frame 0 for kLinkImpulse, silence otherwise
+// (its own input is silence here). The receiver hands the detector's request on at the
+// start of its block and feeds the detector frame by frame while it is active; when the
+// detector stops, it stops the detector (Cancel) and keeps the result.
+struct Rig {
+  int blockSize;
+  double gain;
+  LatencyDetector det;
+  DelayLine chain;
+  int linkState = kLinkNormal;
+  bool ended = false;
+  int result = -1;
+  long framesRun = 0;
+
+  Rig(int n, int latency, double g) : blockSize(n), gain(g) {
+    EXPECT_TRUE(chain.Create());
+    chain.SetLength(latency);
+    det.Reset(n);
+  }
+
+  // Runs blocks until the measurement ends or maxBlocks have run. Returns the result.
+  int Measure(long maxBlocks) {
+    det.Start();
+    std::vector<double> link(blockSize), post(blockSize);
+    for (long b = 0; b < maxBlocks && !ended; ++b) {
+      for (int i = 0; i < blockSize; ++i) link[i] = (linkState == kLinkImpulse && i == 0) ? 1.0 : 0.0;
+      for (int i = 0; i < blockSize; ++i) post[i] = gain * chain.ProcessSample(link[i]);
+      linkState = det.TakeRequest();
+      for (int i = 0; i < blockSize; ++i) {
+        ++framesRun;
+        if (!det.mActive) continue;
+        det.ProcessSample(post[i], post[i]);
+        if (!det.mActive) {
+          det.mDone = 1;
+          result = det.mResult;
+          det.Cancel();  // request normal, not active, not done
+          ended = true;
+        }
+      }
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+TEST(LatencyDetector, ResetValues) {
+  LatencyDetector d;
+  d.mCount = 77;
+  d.mResult = 12;
+  d.mPeak = 0.5;
+  d.mActive = 1;
+  d.mDone = 1;
+  d.mTries = 2;
+  d.mThresholdDb = -3.0;
+  d.mRequestedState = kLinkSilence;
+  d.Reset(256);
+  EXPECT_EQ(d.mWindow, 177400);
+  EXPECT_EQ(d.mQuietCount, 0);
+  EXPECT_EQ(d.mMaxTries, 3);
+  EXPECT_EQ(d.mTries, 0);
+  EXPECT_EQ(d.mStartOffset, 256);
+  EXPECT_EQ(d.mThresholdDb, 0.0);
+  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  EXPECT_EQ(d.mDone, 0);
+  EXPECT_EQ(d.mActive, 0);
+  // Kept.
+  EXPECT_EQ(d.mCount, 77);
+  EXPECT_EQ(d.mResult, 12);
+  EXPECT_EQ(d.mPeak, 0.5);
+}
+
+TEST(LatencyDetector, StartValues) {
+  LatencyDetector d;
+  d.Reset(64);
+  d.mWindow = 1000;  // Start keeps the window, the tries allowed and the start offset
+  d.mMaxTries = 5;
+  d.mPeak = 3.0;
+  d.mResult = 9;
+  d.mCount = 9;
+  d.mThresholdDb = -1.0;
+  d.mQuietCount = 4;
+  d.mTries = 1;
+  d.Start();
+  EXPECT_EQ(d.mPeak, 0.0);
+  EXPECT_EQ(d.mResult, 0);
+  EXPECT_EQ(d.mCount, 0);
+  EXPECT_EQ(d.mThresholdDb, 0.0);
+  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
+  EXPECT_EQ(d.mActive, 1);
+  EXPECT_EQ(d.mDone, 0);
+  EXPECT_EQ(d.mQuietCount, 0);
+  EXPECT_EQ(d.mTries, 0);
+  EXPECT_EQ(d.mWindow, 1000);
+  EXPECT_EQ(d.mMaxTries, 5);
+  EXPECT_EQ(d.mStartOffset, 64);
+}
+
+TEST(LatencyDetector, InactiveChangesNothing) {
+  LatencyDetector d;
+  d.Reset(128);
+  d.mCount = 5;
+  d.mPeak = 0.25;
+  const LatencyDetector before = d;
+  d.ProcessSample(2.0, 2.0);
+  d.ProcessSample(0.0, 0.0);
+  ExpectSame(d, before);
+  const double x[3] = {5.0, 5.0, 5.0};
+  EXPECT_EQ(d.ProcessBlock(x, x, 3), 0);
+  ExpectSame(d, before);
+}
+
+TEST(LatencyDetector, ResetDuringAMeasurementEndsItWithoutResult) {
+  LatencyDetector d;
+  d.Reset(64);
+  d.Start();
+  d.TakeRequest();
+  for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
+  d.Reset(32);
+  EXPECT_EQ(d.mActive, 0);
+  EXPECT_EQ(d.mDone, 0);
+  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  EXPECT_EQ(d.mStartOffset, 32);
+  EXPECT_EQ(d.mCount, 10);
+}
+
+TEST(LatencyDetector, TakeRequestHandsOnAndZeroesTheCount) {
+  LatencyDetector d;
+  d.Reset(64);
+  EXPECT_EQ(d.TakeRequest(), kLinkNormal);  // idle
+  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  d.Start();
+  d.mCount = 50;
+  EXPECT_EQ(d.TakeRequest(), kLinkImpulse);
+  EXPECT_EQ(d.mCount, 0);
+  EXPECT_EQ(d.mRequestedState, kLinkSilence);
+  d.mCount = 50;
+  EXPECT_EQ(d.TakeRequest(), kLinkSilence);
+  EXPECT_EQ(d.mCount, 50);  // only an impulse request zeroes it
+  d.Cancel();
+  EXPECT_EQ(d.mActive, 0);
+  EXPECT_EQ(d.mDone, 0);
+  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+}
+
+// Sender before receiver, blocks of n, start offset n, a chain of latency L that raises the
+// impulse above 1.0: the impulse arrives at count n + L and the result is L.
+TEST(LatencyDetector, MeasuresTheChainLatency) {
+  for (int n : {1, 7, 64, 512, 1024}) {
+    for (int L : {1, 2, 100, 1000, 4096, 176400}) {
+      SCOPED_TRACE(testing::Message() << "block " << n << " latency " << L);
+      Rig rig(n, L, 2.0);
+      EXPECT_EQ(rig.Measure(1 + (L + 3 * n) / n), L);
+      EXPECT_TRUE(rig.ended);
+      EXPECT_EQ(rig.det.mActive, 0);
+      EXPECT_EQ(rig.det.mRequestedState, kLinkNormal);
+      // The first try lasts 177400 quiet frames from the hand-on; an impulse that arrives
+      // later (n + L >= 177400) still gives L, but after the first try has ended.
+      EXPECT_EQ(rig.det.mTries, n + L < 177400 ? 0 : 1);
+      EXPECT_EQ(rig.det.mPeak, 2.0);
+    }
+  }
+}
+
+// A chain of latency 0: the detection falls exactly on the start offset, and the
+// measurement ends with the result 0.
+TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
+  Rig rig(256, 0, 2.0);
+  EXPECT_EQ(rig.Measure(10), 0);
+  EXPECT_TRUE(rig.ended);
+
+  LatencyDetector d;
+  d.Reset(64);
+  d.Start();
+  d.TakeRequest();
+  for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
+  d.ProcessSample(1.5, 1.5);
+  EXPECT_EQ(d.mActive, 0);
+  EXPECT_EQ(d.mResult, 0);
+  EXPECT_EQ(d.mCount, 65);
+}
+
+// Unity gain: the first impulse (x = 1.0) is not above 0 dB; after the first window a new
+// impulse is requested and judged against -0.001 dB, which gives L.
+TEST(LatencyDetector, UnityGainNeedsTheSecondTry) {
+  const int n = 512, L = 300;
+  Rig rig(n, L, 1.0);
+  const int got = rig.Measure(2 + (177400 + L + 4 * n) / n);
+  EXPECT_TRUE(rig.ended);
+  EXPECT_EQ(got, L);
+  EXPECT_GT(rig.framesRun, 177400);
+  EXPECT_EQ(rig.det.mThresholdDb, LinearToDb(1.0) - 0.001);
+  EXPECT_EQ(rig.det.mThresholdDb, -0.001);
+  EXPECT_EQ(rig.det.mTries, 1);
+}
+
+// A detection before the impulse can have arrived: result 0, new impulse requested, the
+// measurement goes on.
+TEST(LatencyDetector, DetectionBeforeTheStartOffsetGoesOn) {
+  LatencyDetector d;
+  d.Reset(64);
+  d.Start();
+  d.TakeRequest();
+  for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
+  EXPECT_EQ(d.mQuietCount, 10);
+  d.ProcessSample(-3.0, 1.0);  // mean magnitude 2.0 > 1.0
+  EXPECT_EQ(d.mResult, 0);
+  EXPECT_EQ(d.mActive, 1);
+  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
+  EXPECT_EQ(d.mQuietCount, 1);
+  EXPECT_EQ(d.mCount, 11);
+  EXPECT_EQ(d.mPeak, 2.0);
+  // The next hand-on zeroes the count; the real impulse then gives the latency.
+  d.TakeRequest();
+  for (int i = 0; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
+  d.ProcessSample(2.5, 2.5);
+  EXPECT_EQ(d.mResult, 40);
+  EXPECT_EQ(d.mActive, 0);
+}
+
+// Three windows without a detection: tries 1, 2, then 0 as the measurement ends with 0.
+TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
+  LatencyDetector d;
+  d.Reset(128);
+  d.Start();
+  d.TakeRequest();
+  for (int i = 1; i < 177400; ++i) {
+    d.ProcessSample(0.0, 0.0);
+    ASSERT_EQ(d.mQuietCount, i);
+  }
+  EXPECT_EQ(d.mTries, 0);
+  d.ProcessSample(0.0, 0.0);  // the 177400th quiet frame ends the first try
+  EXPECT_EQ(d.mTries, 1);
+  EXPECT_EQ(d.mQuietCount, 0);
+  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
+  EXPECT_EQ(d.mThresholdDb, -144.001);  // silence throughout: LinearToDb(0) - 0.001
+  EXPECT_EQ(DbToLinear(d.mThresholdDb), 0.0);
+  EXPECT_EQ(d.mActive, 1);
+  d.TakeRequest();
+  for (int i = 0; i < 177400; ++i) d.ProcessSample(0.0, 0.0);
+  EXPECT_EQ(d.mTries, 2);
+  EXPECT_EQ(d.mActive, 1);
+  d.TakeRequest();
+  for (int i = 0; i < 177399; ++i) d.ProcessSample(0.0, 0.0);
+  EXPECT_EQ(d.mActive, 1);
+  d.ProcessSample(0.0, 0.0);
+  EXPECT_EQ(d.mTries, 0);
+  EXPECT_EQ(d.mActive, 0);
+  EXPECT_EQ(d.mResult, 0);
+  EXPECT_EQ(d.mQuietCount, 0);
+
+  // The same through the host loop with a chain that silences everything.
+  Rig rig(512, 100, 0.0);
+  EXPECT_EQ(rig.Measure(3 * 177400 / 512 + 10), 0);
+  EXPECT_TRUE(rig.ended);
+  EXPECT_GE(rig.framesRun, 3 * 177400);
+}
+
+// After a silent first window the threshold is -144.001 dB (linear 0.0): any non-zero
+// sample counts as a detection.
+TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
+  LatencyDetector d;
+  d.Reset(16);
+  d.Start();
+  d.TakeRequest();
+  for (int i = 0; i < 177400; ++i) d.ProcessSample(0.0, 0.0);
+  ASSERT_EQ(d.mTries, 1);
+  d.TakeRequest();
+  for (int i = 0; i < 16 + 5; ++i) d.ProcessSample(0.0, 0.0);
+  d.ProcessSample(1e-300, 0.0);
+  EXPECT_EQ(d.mResult, 5);
+  EXPECT_EQ(d.mActive, 0);
+}
+
+// A quieter chain: the threshold after the first try sits 0.001 dB below the loudest mean
+// magnitude seen, so the same impulse is then detected.
+TEST(LatencyDetector, QuietChainIsDetectedOnTheSecondTry) {
+  Rig rig(64, 50, 0.3);
+  EXPECT_EQ(rig.Measure(2 + (177400 + 50 + 4 * 64) / 64), 50);
+  EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.3) - 0.001, 1e-12);
+}
+
+TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
+  LatencyDetector d;
+  d.Reset(4);
+  d.Start();
+  d.TakeRequest();
+  std::vector<double> l(32, 0.0), r(32, 0.0);
+  l[10] = 3.0;  // mean magnitude 1.5 on frame 10: count 10, result 6
+  EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 11);
+  EXPECT_EQ(d.mActive, 0);
+  EXPECT_EQ(d.mResult, 6);
+  EXPECT_EQ(d.mCount, 11);
+  EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 0);  // inactive: nothing consumed
+  d.Start();
+  d.TakeRequest();
+  EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 7), 7);  // still running
+  EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 0), 0);
+  EXPECT_EQ(d.mCount, 7);
+}

@@ -1,0 +1,381 @@
+// LoudnessMeter: window lengths, steady-state levels, edge cases, an independent literal
+// transcription of the algorithm as an exact reference, stored values.
+#include "engine/dsp/loudness_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/dsp/levels.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A reproducible stereo test signal: a function of the frame index only (an integer LCG
+// for noise, std::sin for tones), so every run and machine feeds the same samples.
+struct TestSignal {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  double Noise() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(static_cast<int64_t>(state) >> 11) / 4503599627370496.0;  // [-1, 1)
+  }
+  // Frame n at rate fs: tones on both channels, a level step at 2 s, noise throughout.
+  void Frame(int64_t n, double fs, double* l, double* r) {
+    const double t = static_cast<double>(n) / fs;
+    const double g = n < static_cast<int64_t>(2 * fs) ? 0.25 : 0.05;
+    *l = g * std::sin(2.0 * kPi * 997.0 * t) + 0.02 * Noise();
+    *r = g * 0.5 * std::sin(2.0 * kPi * 3000.0 * t + 0.5) + 0.1 * std::sin(2.0 * kPi * 60.0 * t) +
+         0.02 * Noise();
+  }
+};
+
+// The algorithm transcribed as literally as possible, independent of the unit.
+struct ReferenceMeter {
+  struct Sec { double x1 = 0, x2 = 0, y1 = 0, y2 = 0, b0, b1, b2, a1, a2; };
+  Sec sec[4];
+  int mode;
+  double level = 0, coeff, vuC, s1 = 0, s2 = 0;
+  int count = 0, windowLength;
+  ReferenceMeter(double w, double fs, int m) : mode(m) {
+    double T = m == 2 ? 0.4 : m == 3 ? 3.0 : m == 4 ? 0.3 : m == 5 ? 0.01 : w;
+    windowLength = static_cast<int>(T * fs);
+    coeff = std::pow(10.0, -1.0 / (T * 1.3 * fs));
+    for (int i = 0; i < 4; ++i) {
+      const bool shelf = (i % 2) == 0;
+      const double piF0 = shelf ? 5284.078578647624 : 119.80611514558424;
+      const double Q = shelf ? 0.70717523695542 : 0.50032703732504;
+      const double VH = shelf ? 1.58486470113086 : 1.00499489871469;
+      const double VB = shelf ? 1.25872093023256 : 0.0;
+      const double VL = shelf ? 1.0 : 0.0;
+      const double K = std::tan(piF0 / fs);
+      const double a0 = K * K + K / Q + 1;
+      sec[i].a1 = 2 * (K * K - 1) / a0;
+      sec[i].a2 = (K * K - K / Q + 1) / a0;
+      sec[i].b0 = (VL * K * K + VB * (K / Q) + VH) / a0;
+      sec[i].b1 = 2 * (VL * K * K - VH) / a0;
+      sec[i].b2 = (VL * K * K - VB * (K / Q) + VH) / a0;
+    }
+    vuC = (1 - std::exp(-23.271056693257727 / fs)) * 0.5;
+  }
+  static double Run(Sec& s, double in) {
+    double x = in + 1e-25;
+    double y = (s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2) / 1.0 + 1e-25;
+    s.x2 = s.x1; s.x1 = x; s.y2 = s.y1; s.y1 = y;
+    return y;
+  }
+  double Process(double l, double r) {
+    double result = 0;
+    if (mode == 2 || mode == 3) {
+      l = Run(sec[1], Run(sec[0], l));
+      r = Run(sec[3], Run(sec[2], r));
+    }
+    if (mode <= 3) {
+      double p = r * r + l * l;
+      if (mode == 1) p = p * 0.5;
+      level = (level - p) * coeff + p;
+      result = std::sqrt(level);
+    } else if (mode == 4) {
+      double x = (std::fabs(r) + std::fabs(l)) * 0.5 + 1e-15;
+      double n1 = (s2 / -2.01 + x - s1) * vuC + s1;
+      double n2 = (n1 - s2) * vuC + s2;
+      s1 = std::max(n1, 0.0);
+      s2 = std::max(n2, 0.0);
+      level = s2 * 2.356194490192345 * 1.0;
+      result = level * 7.943282347242814;
+    } else {
+      level = std::max(level, std::max(std::fabs(l), std::fabs(r)));
+      result = level;
+    }
+    if (count < windowLength) ++count;
+    return result;
+  }
+};
+
+}  // namespace
+
+TEST(LoudnessMeter, ModeValuesAndTexts) {
+  EXPECT_EQ(kRmsSummed, 0);
+  EXPECT_EQ(kRmsAveraged, 1);
+  EXPECT_EQ(kEbuR128ML, 2);
+  EXPECT_EQ(kEbuR128SL, 3);
+  EXPECT_EQ(kVU, 4);
+  EXPECT_EQ(kMaxPeak, 5);
+  EXPECT_STREQ(MeasureModeText(kRmsSummed), "RMS Summed");
+  EXPECT_STREQ(MeasureModeText(kRmsAveraged), "RMS Averaged");
+  EXPECT_STREQ(MeasureModeText(kEbuR128ML), "EBU R128 ML");
+  EXPECT_STREQ(MeasureModeText(kEbuR128SL), "EBU R128 SL");
+  EXPECT_STREQ(MeasureModeText(kVU), "VU");
+  EXPECT_STREQ(MeasureModeText(kMaxPeak), "Max Peak");
+  EXPECT_STREQ(MeasureModeText(6), "");
+  EXPECT_TRUE(IsEbuMode(kEbuR128ML));
+  EXPECT_TRUE(IsEbuMode(kEbuR128SL));
+  EXPECT_FALSE(IsEbuMode(kVU));
+}
+
+TEST(LoudnessMeter, WindowLengths) {
+  LoudnessMeter m;
+  m.Init(3000 / 1000.0, 44100.0, kRmsSummed);
+  EXPECT_EQ(m.mWindowLength, 3 * 44100);
+  m.Init(3000 / 1000.0, 44100.0, kRmsAveraged);
+  EXPECT_EQ(m.mWindowLength, 3 * 44100);
+  m.Init(3000 / 1000.0, 44100.0, kMaxPeak);
+  EXPECT_EQ(m.mWindowLength, 441);
+  m.Init(10 / 1000.0, 48000.0, kRmsSummed);
+  EXPECT_EQ(m.mWindowLength, 480);
+  m.Init(1776 / 1000.0, 44100.0, kRmsSummed);
+  EXPECT_EQ(m.mWindowLength, 78321);  // 78321.6 truncated
+  for (double fs : {44100.0, 48000.0, 96000.0, 192000.0}) {
+    SCOPED_TRACE(fs);
+    // The window argument is ignored outside the two RMS modes.
+    m.Init(7.0, fs, kEbuR128ML);
+    EXPECT_EQ(m.mWindowLength, static_cast<int>(0.4 * fs));
+    m.Init(7.0, fs, kEbuR128SL);
+    EXPECT_EQ(m.mWindowLength, static_cast<int>(3.0 * fs));
+    m.Init(7.0, fs, kVU);
+    EXPECT_EQ(m.mWindowLength, static_cast<int>(0.3 * fs));
+    m.Init(7.0, fs, kMaxPeak);
+    EXPECT_EQ(m.mWindowLength, static_cast<int>(0.01 * fs));
+  }
+  m.Init(1.0, 48000.0, kEbuR128SL);
+  EXPECT_EQ(m.mWindowLength, 144000);
+  EXPECT_EQ(m.mCoeff, std::pow(10.0, -1.0 / (3.0 * 1.3 * 48000.0)));
+  EXPECT_EQ(LoudnessMeter::IntegrationTime(0.5, kRmsAveraged), 0.5);
+}
+
+TEST(LoudnessMeter, InitSetsConstantsAndSections) {
+  LoudnessMeter m;
+  m.Init(3.0, 96000.0, kVU);
+  EXPECT_EQ(m.mMode, kVU);
+  EXPECT_EQ(m.mVuDisplayGain, 7.943282347242814);
+  EXPECT_EQ(m.mVuScale, 2.356194490192345);
+  EXPECT_EQ(m.mVuCalibration, 1.0);
+  EXPECT_EQ(m.mVuCoeff, (1.0 - std::exp(-23.271056693257727 / 96000.0)) * 0.5);
+  for (int i = 0; i < 4; ++i) {
+    const BiquadDesignValues& d = (i % 2 == 0) ? kKShelfDesign : kKHighPassDesign;
+    const BiquadCoefficients c = DesignBiquad(d, 96000.0);
+    EXPECT_EQ(m.mKFilter[i].mSampleRate, 96000.0);
+    EXPECT_EQ(m.mKFilter[i].mFrequency, d.mFrequency);
+    EXPECT_EQ(m.mKFilter[i].mB0, c.mB0);
+    EXPECT_EQ(m.mKFilter[i].mA2, c.mA2);
+    EXPECT_EQ(m.mKFilter[i].mA0Norm, 1.0);
+  }
+}
+
+TEST(LoudnessMeter, WindowFullAfterExactlyWindowLengthFrames) {
+  LoudnessMeter m;
+  m.Init(3.0, 44100.0, kMaxPeak);
+  ASSERT_EQ(m.mWindowLength, 441);
+  for (int i = 1; i <= 440; ++i) {
+    m.ProcessSample(0.1, 0.1);
+    ASSERT_EQ(m.mCount, i);
+    ASSERT_FALSE(m.WindowFull());
+  }
+  m.ProcessSample(0.1, 0.1);
+  EXPECT_EQ(m.mCount, 441);
+  EXPECT_TRUE(m.WindowFull());
+  for (int i = 0; i < 1000; ++i) m.ProcessSample(0.1, 0.1);
+  EXPECT_EQ(m.mCount, 441);
+  m.Clear();
+  EXPECT_EQ(m.mCount, 0);
+  EXPECT_FALSE(m.WindowFull());
+}
+
+TEST(LoudnessMeter, ConstantOneSteadyState) {
+  LoudnessMeter m;
+  m.Init(0.01, 48000.0, kRmsSummed);
+  double v = 0;
+  for (int i = 0; i < 20000; ++i) v = m.ProcessSample(1.0, 1.0);
+  EXPECT_NEAR(v, std::sqrt(2.0), 1e-12);
+  m.Init(0.01, 48000.0, kRmsAveraged);
+  for (int i = 0; i < 20000; ++i) v = m.ProcessSample(1.0, 1.0);
+  EXPECT_NEAR(v, 1.0, 1e-12);
+}
+
+TEST(LoudnessMeter, FullScaleSineSteadyState) {
+  const double fs = 48000.0;
+  for (int mode : {kRmsSummed, kRmsAveraged}) {
+    LoudnessMeter m;
+    m.Init(1.0, fs, mode);
+    double v = 0;
+    for (int i = 0; i < 10 * 48000; ++i) {
+      const double s = std::sin(2.0 * kPi * 1000.0 * i / fs);
+      v = m.ProcessSample(s, s);
+    }
+    // One-pole ripple at 2 kHz with a 0.56 s time constant is about 1e-4.
+    EXPECT_NEAR(v, mode == kRmsSummed ? 1.0 : std::sqrt(0.5), 5e-4) << mode;
+  }
+}
+
+TEST(LoudnessMeter, MaxPeakHoldsTheLargestMagnitude) {
+  LoudnessMeter m;
+  m.Init(3.0, 44100.0, kMaxPeak);
+  EXPECT_EQ(m.ProcessSample(0.5, 0.0), 0.5);
+  EXPECT_EQ(m.ProcessSample(-0.8, 0.0), 0.8);
+  EXPECT_EQ(m.ProcessSample(0.1, 0.0), 0.8);
+  EXPECT_EQ(m.ProcessSample(0.0, -0.9), 0.9);  // channel 1 counts too
+  m.Clear();
+  EXPECT_EQ(m.ProcessSample(0.1, 0.0), 0.1);
+}
+
+TEST(LoudnessMeter, KWeightedSilenceIsTinyButNotZero) {
+  for (int mode : {kEbuR128ML, kEbuR128SL}) {
+    LoudnessMeter m;
+    m.Init(3.0, 48000.0, mode);
+    double v = 0;
+    for (int i = 0; i < 48000 * 4; ++i) {
+      v = m.ProcessSample(0.0, 0.0);
+      ASSERT_GT(v, 0.0) << i;
+    }
+    EXPECT_LT(v, 1e-15);
+    EXPECT_LT(v, kSilenceLevel);
+  }
+  // The plain RMS modes give exactly 0 on silence.
+  LoudnessMeter m;
+  m.Init(0.1, 48000.0, kRmsSummed);
+  EXPECT_EQ(m.ProcessSample(0.0, 0.0), 0.0);
+}
+
+TEST(LoudnessMeter, VuIntegratorsNeverNegativeAndSilenceIsTinyPositive) {
+  LoudnessMeter m;
+  m.Init(3.0, 48000.0, kVU);
+  double v = m.ProcessSample(0.0, 0.0);
+  EXPECT_GT(v, 0.0);
+  EXPECT_LT(v, 1e-12);
+  // A loud burst, then silence: the first integrator's feedback term would drive it below
+  // zero; both stay at or above 0.0.
+  for (int i = 0; i < 4800; ++i) m.ProcessSample(1.0, -1.0);
+  for (int i = 0; i < 48000 * 5; ++i) {
+    v = m.ProcessSample(0.0, 0.0);
+    ASSERT_GE(m.mVuState1, 0.0) << i;
+    ASSERT_GE(m.mVuState2, 0.0) << i;
+  }
+  EXPECT_GT(v, 0.0);
+  EXPECT_LT(v, 1e-12);
+  EXPECT_EQ(v, m.mLevel * m.mVuDisplayGain);
+}
+
+TEST(LoudnessMeter, VuSteadyStateOfAConstant) {
+  // At rest s1 = s2 = s with s (1 + 1 / 2.01) = x, so s = x 2.01 / 3.01.
+  LoudnessMeter m;
+  m.Init(3.0, 48000.0, kVU);
+  double v = 0;
+  for (int i = 0; i < 48000 * 5; ++i) v = m.ProcessSample(1.0, 1.0);
+  const double s = (1.0 + 1e-15) * 2.01 / 3.01;
+  EXPECT_NEAR(v, s * 2.356194490192345 * 7.943282347242814, 1e-9);
+  // A sine of amplitude A: the rectified mean is 2A/pi, so the level is about 7.956 A.
+  m.Clear();
+  for (int i = 0; i < 48000 * 5; ++i) {
+    const double x = 0.1 * std::sin(2.0 * kPi * 1000.0 * i / 48000.0);
+    v = m.ProcessSample(x, x);
+  }
+  EXPECT_NEAR(v, 0.1 * 2.0 / kPi * 2.01 / 3.01 * 2.356194490192345 * 7.943282347242814, 2e-3);
+}
+
+TEST(LoudnessMeter, ClearKeepsSetUpAndForgetsHistory) {
+  LoudnessMeter m;
+  m.Init(3.0, 48000.0, kRmsSummed);
+  for (int i = 0; i < 100; ++i) m.ProcessSample(0.3, 0.3);
+  m.Init(3.0, 48000.0, kEbuR128ML);
+  EXPECT_EQ(m.mCount, 0);
+  EXPECT_EQ(m.mLevel, 0.0);
+  for (int i = 0; i < 100; ++i) m.ProcessSample(0.3, -0.2);
+  const LoudnessMeter before = m;
+  m.Clear();
+  EXPECT_EQ(m.mMode, kEbuR128ML);
+  EXPECT_EQ(m.mWindowLength, 19200);
+  EXPECT_EQ(m.mCoeff, before.mCoeff);
+  EXPECT_EQ(m.mLevel, 0.0);
+  EXPECT_EQ(m.mCount, 0);
+  EXPECT_EQ(m.mVuState1, 0.0);
+  EXPECT_EQ(m.mVuState2, 0.0);
+  for (int i = 0; i < 4; ++i) {
+    const BiquadSection& s = m.mKFilter[i];
+    EXPECT_EQ(s.mX0 + s.mX1 + s.mX2 + s.mY0 + s.mY1 + s.mY2, 0.0);
+    EXPECT_EQ(s.mB0, before.mKFilter[i].mB0);
+    EXPECT_EQ(s.mA1, before.mKFilter[i].mA1);
+    EXPECT_EQ(s.mSampleRate, 48000.0);
+  }
+  EXPECT_EQ(m.mVuCoeff, before.mVuCoeff);
+  // After a clear it behaves as freshly initialised.
+  LoudnessMeter fresh;
+  fresh.Init(3.0, 48000.0, kEbuR128ML);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(m.ProcessSample(0.1, 0.2), fresh.ProcessSample(0.1, 0.2));
+}
+
+// The unit against the literal transcription: bit for bit, every mode, two
+// rates.
+TEST(LoudnessMeter, MatchesTheLiteralAlgorithmExactly) {
+  for (double fs : {44100.0, 48000.0}) {
+    for (int mode = 0; mode < kNumMeasureModes; ++mode) {
+      SCOPED_TRACE(testing::Message() << "fs " << fs << " mode " << mode);
+      LoudnessMeter m;
+      m.Init(0.25, fs, mode);
+      ReferenceMeter ref(0.25, fs, mode);
+      ASSERT_EQ(m.mWindowLength, ref.windowLength);
+      TestSignal sig;
+      for (int64_t n = 0; n < 3 * static_cast<int64_t>(fs); ++n) {
+        double l, r;
+        sig.Frame(n, fs, &l, &r);
+        ASSERT_EQ(m.ProcessSample(l, r), ref.Process(l, r)) << n;
+      }
+      EXPECT_EQ(m.mCount, ref.count);
+    }
+  }
+}
+
+// Block processing: any block size, levels written over an input buffer.
+TEST(LoudnessMeter, ProcessBlockAnySizeAndAliasing) {
+  const double fs = 48000.0;
+  const int total = 8193 + 7 + 1 + 3000;
+  std::vector<double> l(total), r(total);
+  TestSignal sig;
+  for (int n = 0; n < total; ++n) sig.Frame(n, fs, &l[n], &r[n]);
+  for (int mode = 0; mode < kNumMeasureModes; ++mode) {
+    LoudnessMeter a, b;
+    a.Init(0.1, fs, mode);
+    b.Init(0.1, fs, mode);
+    std::vector<double> expect(total);
+    for (int n = 0; n < total; ++n) expect[n] = a.ProcessSample(l[n], r[n]);
+    std::vector<double> ch0 = l, ch1 = r;
+    int pos = 0;
+    double last = 0.0;
+    for (int size : {1, 7, 8193, 0, 3000}) {
+      last = b.ProcessBlock(ch0.data() + pos, ch1.data() + pos, ch0.data() + pos, size);
+      pos += size;
+    }
+    ASSERT_EQ(pos, total);
+    EXPECT_EQ(last, expect[total - 1]);
+    for (int n = 0; n < total; ++n) ASSERT_EQ(ch0[n], expect[n]) << "mode " << mode << " n " << n;
+    EXPECT_EQ(b.ProcessBlock(nullptr, nullptr, nullptr, 0), 0.0);
+  }
+}
+
+// Stored exact values of the reproducible signal after 3 s at 48 kHz (window 0.25 s for the
+// RMS modes), so that quiet numeric drift shows up. The tolerance, 1e-12 relative, allows
+// for a different libm or FMA contraction but not for any change of the algorithm.
+TEST(LoudnessMeter, StoredValues) {
+  const double stored[kNumMeasureModes] = {
+      0.082807061807485358,  // kRmsSummed
+      0.058553434934206471,  // kRmsAveraged
+      0.077744158760408577,  // kEbuR128ML
+      0.15792146030604681,   // kEbuR128SL (still settling from the step at 2 s)
+      0.61048608065959142,   // kVU
+      0.26998601473015249,   // kMaxPeak
+  };
+  const double fs = 48000.0;
+  for (int mode = 0; mode < kNumMeasureModes; ++mode) {
+    LoudnessMeter m;
+    m.Init(0.25, fs, mode);
+    TestSignal sig;
+    double v = 0;
+    for (int64_t n = 0; n < 3 * 48000; ++n) {
+      double l, r;
+      sig.Frame(n, fs, &l, &r);
+      v = m.ProcessSample(l, r);
+    }
+    EXPECT_NEAR(v / stored[mode], 1.0, 1e-12) << "mode " << mode << " got " << v;
+  }
+}

@@ -37,7 +37,8 @@ bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
         i = close + 1;
       } else {
         size_t j = i;
-        while (j < raw.size() && raw[j] != ' ' && raw[j] != '\t' && raw[j] != '"' && raw[j] != '#')
+        while (j < raw.size() && raw[j] != ' ' && raw[j] != '\t' && raw[j] != '"' &&
+               raw[j] != '#')
           ++j;
         line.words.push_back({raw.substr(i, j - i), false});
         i = j;

@@ -1,6 +1,6 @@
 #pragma once
-// One insert on a track: a plug-in instance or a simple built-in effect. The session calls
-// every hook on its one thread, in track order and insert order.
+// One insert on a track: a plug-in instance or a simple built-in effect. The session host runs
+// on one thread, so every hook is [main]; Render still allocates nothing, as a block would not.
 #include <string>
 
 class HostedInstance;

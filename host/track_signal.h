@@ -1,5 +1,6 @@
 #pragma once
 // What a track plays into its buffers at the start of each block, before its inserts run.
+// All hooks [main] (the session host's one thread); Fill allocates nothing.
 #include <cstdint>
 #include <string>
 

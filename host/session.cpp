@@ -2,52 +2,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "host/delay_insert.h"
+#include "host/file_signal.h"
+#include "host/gain_insert.h"
+#include "host/plugin_insert.h"
 
 namespace {
-
-class PluginInsert : public Insert {
- public:
-  PluginInsert(HostedBundle* bundle, HostedInstance* instance)
-      : mBundle(bundle), mInstance(instance) {}
-  ~PluginInsert() override { mBundle->DestroyInstance(mInstance); }
-  void Render(float* const* buffers, int frames) override {
-    mInstance->Render(buffers, buffers, frames);
-  }
-  void SetUp(int blockFrames, int channels, double rateHz) override {
-    mInstance->SetUp(blockFrames, channels, channels, rateHz);
-  }
-  HostedInstance* Plugin() override { return mInstance; }
-  void SetBypass(bool on) override { mInstance->SetBypass(on); }
-
- private:
-  HostedBundle* mBundle;
-  HostedInstance* mInstance;
-};
 
 std::string Fail(const ScriptLine& line, const std::string& message) {
   return std::to_string(line.number) + ": " + message;
 }
 
+// dB with two decimals; a value that rounds to zero reads "0.00", never "-0.00".
+std::string FixedDb(double db) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", db);
+  if (std::strcmp(text, "-0.00") == 0) return "0.00";
+  return text;
+}
+
 }  // namespace
 
-const char* const kDefaultSession = R"(# A sender and a receiver around an empty chain.
+const char* const kDefaultSession =
+    R"(# A sender and a receiver around a gain and an unreported delay, fed with noise; the
+# receiver measures the chain's latency and matches its level.
 rate 48000
 block 512
 track Main stereo
+signal Main noise -20
 insert Main mevox S
+insert Main gain 6
+insert Main delay 300
 insert Main mevox R
-render 1 s
+action R 40
+render 3 s
+print R param 2
+print R levels
 print table
-print S param 0
-print S param 1
-print R param 0
-print R param 1
-print R params
 )";
 
 Session::Session(HostedBundle* bundle, std::ostream& out) : mBundle(bundle), mOut(out) {}
 
 Session::~Session() {
+  AbandonOutputs();
   // Inserts go in reverse order of creation, like a host closing its session.
   for (auto t = mTracks.rbegin(); t != mTracks.rend(); ++t)
     while (!(*t)->mInserts.empty()) (*t)->mInserts.pop_back();
@@ -57,9 +58,12 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
   for (const ScriptLine& line : lines)
     if (!Execute(line, false, error)) return false;
   for (const ScriptLine& line : lines)
-    if (!Execute(line, true, error)) return false;
+    if (!Execute(line, true, error)) {
+      AbandonOutputs();
+      return false;
+    }
   mOut.flush();
-  return true;
+  return CloseOutputs(error);
 }
 
 bool Session::Execute(const ScriptLine& line, bool run, std::string* error) {
@@ -72,6 +76,10 @@ bool Session::Execute(const ScriptLine& line, bool run, std::string* error) {
   if (command == "set") return CmdSet(line, run, error);
   if (command == "render") return CmdRender(line, run, error);
   if (command == "print") return CmdPrint(line, run, error);
+  if (command == "signal") return CmdSignal(line, run, error);
+  if (command == "output") return CmdOutput(line, run, error);
+  if (command == "bypass") return CmdBypass(line, run, error);
+  if (command == "action") return CmdAction(line, run, error);
   *error = Fail(line, "unknown command '" + command + "'");
   return false;
 }
@@ -83,11 +91,22 @@ bool Session::CmdRate(const ScriptLine& line, bool run, std::string* error) {
     *error = Fail(line, "usage: rate N (8000 to 384000)");
     return false;
   }
-  if (!run) return true;
-  if (rate != mRate) {
-    mRate = rate;
-    ApplyFormat();
+  if (!run || rate == mRate) return true;
+  for (auto& track : mTracks) {
+    std::string message;
+    if (track->mSignal && !track->mSignal->AcceptsRate(rate, &message)) {
+      *error = Fail(line, "track '" + track->mName + "': " + message);
+      return false;
+    }
+    // A WAV file has one rate from its first sample to its last.
+    if (track->mOutput) {
+      *error = Fail(line, "track '" + track->mName + "' is writing " + track->mOutput->Path() +
+                              " at " + ShortestDecimal(mRate) + " Hz");
+      return false;
+    }
   }
+  mRate = rate;
+  ApplyFormat();
   return true;
 }
 
@@ -107,8 +126,7 @@ bool Session::CmdBlock(const ScriptLine& line, bool run, std::string* error) {
 }
 
 bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
-  if (line.words.size() != 3 ||
-      (line.words[2].text != "stereo" && line.words[2].text != "mono")) {
+  if (line.words.size() != 3 || (line.words[2].text != "stereo" && line.words[2].text != "mono")) {
     *error = Fail(line, "usage: track NAME stereo|mono");
     return false;
   }
@@ -120,6 +138,7 @@ bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
   }
   auto track = std::make_unique<Track>();
   track->mName = name;
+  track->mIndex = static_cast<int>(mTracks.size());
   track->mChannels = line.words[2].text == "stereo" ? 2 : 1;
   track->mBuffers.assign(static_cast<size_t>(track->mChannels),
                          std::vector<float>(static_cast<size_t>(mBlock), 0.0f));
@@ -128,27 +147,55 @@ bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
 }
 
 bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
-  if (line.words.size() != 4 || line.words[2].text != "mevox") {
-    *error = Fail(line, "usage: insert TRACK mevox NAME");
+  const auto& w = line.words;
+  const std::string kind = w.size() >= 3 ? w[2].text : "";
+  const bool plugin = kind == "mevox" && w.size() == 4;
+  const bool builtIn = (kind == "gain" || kind == "delay") && (w.size() == 4 || w.size() == 5);
+  if (!plugin && !builtIn) {
+    *error = Fail(line,
+                  "usage: insert TRACK mevox NAME | insert TRACK gain DB [NAME] | "
+                  "insert TRACK delay N [NAME]");
+    return false;
+  }
+  double gainDb = 0.0;
+  if (kind == "gain" && (!ParseDouble(w[3].text, &gainDb) || gainDb < -144.0 || gainDb > 144.0)) {
+    *error = Fail(line, "a gain is a number of dB from -144 to 144");
+    return false;
+  }
+  long long delay = 0;
+  if (kind == "delay" &&
+      (!ParseInt(w[3].text, &delay) || delay < 0 || delay > DelayInsert::kMaxDelay)) {
+    *error = Fail(line, "a delay is a whole number of samples from 0 to 10000000");
+    return false;
+  }
+  const std::string name = plugin ? w[3].text : w.size() == 5 ? w[4].text : "";
+  if ((plugin || w.size() == 5) && name.empty()) {
+    *error = Fail(line, "an insert's name is not empty");
     return false;
   }
   if (!run) return true;
-  Track* track = FindTrack(line.words[1].text);
+  Track* track = FindTrack(w[1].text);
   if (!track) {
-    *error = Fail(line, "unknown track '" + line.words[1].text + "'");
+    *error = Fail(line, "unknown track '" + w[1].text + "'");
     return false;
   }
-  const std::string& name = line.words[3].text;
-  if (FindInsert(name)) {
+  if (!name.empty() && FindInsert(name)) {
     *error = Fail(line, "insert '" + name + "' exists already");
     return false;
   }
-  HostedInstance* instance = mBundle->CreateInstance();
-  if (!instance) {
-    *error = Fail(line, "the plug-in could not be created");
-    return false;
+  std::unique_ptr<Insert> insert;
+  if (plugin) {
+    HostedInstance* instance = mBundle->CreateInstance();
+    if (!instance) {
+      *error = Fail(line, "the plug-in could not be created");
+      return false;
+    }
+    insert = std::make_unique<PluginInsert>(mBundle, instance);
+  } else if (kind == "gain") {
+    insert = std::make_unique<GainInsert>(gainDb);
+  } else {
+    insert = std::make_unique<DelayInsert>(static_cast<int>(delay));
   }
-  auto insert = std::make_unique<PluginInsert>(mBundle, instance);
   insert->mName = name;
   insert->SetUp(mBlock, track->mChannels, mRate);
   track->mInserts.push_back(std::move(insert));
@@ -156,7 +203,7 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
 }
 
 bool Session::CmdRemove(const ScriptLine& line, bool run, std::string* error) {
-  if (line.words.size() != 2) {
+  if (line.words.size() != 2 || line.words[1].text.empty()) {
     *error = Fail(line, "usage: remove NAME");
     return false;
   }
@@ -208,16 +255,19 @@ bool Session::CmdRender(const ScriptLine& line, bool run, std::string* error) {
     return false;
   }
   if (!run) return true;
+  std::string message;
+  bool written = true;
   if (line.words[2].text == "blocks") {
-    RenderBlocks(static_cast<long long>(amount), mBlock);
+    written = RenderBlocks(static_cast<long long>(amount), mBlock, &message);
   } else {
     const long long frames = std::llround(amount * mRate);
     const long long whole = frames / mBlock;
     const int rest = static_cast<int>(frames % mBlock);
-    RenderBlocks(whole, mBlock);
-    if (rest > 0) RenderBlocks(1, rest);
+    written =
+        RenderBlocks(whole, mBlock, &message) && (rest == 0 || RenderBlocks(1, rest, &message));
   }
-  return true;
+  if (!written) *error = Fail(line, message);
+  return written;
 }
 
 bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
@@ -225,8 +275,11 @@ bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
   const bool table = w.size() == 2 && w[1].text == "table";
   const bool params = w.size() == 3 && w[2].text == "params";
   const bool param = w.size() == 4 && w[2].text == "param";
-  if (!table && !params && !param) {
-    *error = Fail(line, "usage: print table | print NAME params | print NAME param PARAM");
+  const bool levels = w.size() == 3 && w[2].text == "levels";
+  if (!table && !params && !param && !levels) {
+    *error = Fail(line,
+                  "usage: print table | print NAME params | print NAME param PARAM | "
+                  "print NAME levels");
     return false;
   }
   if (!run) return true;
@@ -248,6 +301,10 @@ bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
     for (int i = 0; i < plugin->NumParams(); ++i) PrintParam(plugin, i);
     return true;
   }
+  if (levels) {
+    PrintLevels(plugin);
+    return true;
+  }
   const int index = FindParam(plugin, w[3], &message);
   if (index < 0) {
     *error = Fail(line, message);
@@ -263,6 +320,14 @@ void Session::PrintParam(HostedInstance* plugin, int index) {
        << '\n';
 }
 
+void Session::PrintLevels(HostedInstance* plugin) {
+  const HostedInstance::Levels levels = plugin->ReadLevels();
+  char text[128];
+  std::snprintf(text, sizeof text, "%s\t%s\t%s\t%d\n", FixedDb(levels.preDb).c_str(),
+                FixedDb(levels.postDb).c_str(), FixedDb(levels.gainDiffDb).c_str(), levels.latency);
+  mOut << text;
+}
+
 Track* Session::FindTrack(const std::string& name) {
   for (auto& track : mTracks)
     if (track->mName == name) return track.get();
@@ -270,6 +335,8 @@ Track* Session::FindTrack(const std::string& name) {
 }
 
 Insert* Session::FindInsert(const std::string& name, Track** owner) {
+  // Unnamed built-in inserts cannot be addressed.
+  if (name.empty()) return nullptr;
   for (auto& track : mTracks)
     for (auto& insert : track->mInserts)
       if (insert->mName == name) {
@@ -308,20 +375,172 @@ int Session::FindParam(HostedInstance* plugin, const ScriptWord& word, std::stri
 void Session::ApplyFormat() {
   for (auto& track : mTracks) {
     for (auto& buffer : track->mBuffers) buffer.assign(static_cast<size_t>(mBlock), 0.0f);
+    if (track->mSignal) track->mSignal->SetRate(mRate);
     for (auto& insert : track->mInserts) insert->SetUp(mBlock, track->mChannels, mRate);
   }
 }
 
-void Session::RenderBlocks(long long blocks, int frames) {
+bool Session::RenderBlocks(long long blocks, int frames, std::string* error) {
   for (long long b = 0; b < blocks; ++b) {
     for (auto& track : mTracks) {
       float* buffers[2] = {nullptr, nullptr};
-      for (int c = 0; c < track->mChannels; ++c) {
-        std::fill(track->mBuffers[static_cast<size_t>(c)].begin(),
-                  track->mBuffers[static_cast<size_t>(c)].end(), 0.0f);
+      for (int c = 0; c < track->mChannels; ++c)
         buffers[c] = track->mBuffers[static_cast<size_t>(c)].data();
+      if (track->mSignal) {
+        track->mSignal->Fill(buffers, track->mChannels, frames);
+      } else {
+        for (int c = 0; c < track->mChannels; ++c) std::fill(buffers[c], buffers[c] + frames, 0.0f);
       }
       for (auto& insert : track->mInserts) insert->Render(buffers, frames);
+      if (track->mOutput && !track->mOutput->Write(buffers, frames)) {
+        *error = "cannot write " + track->mOutput->Path() + ": the file did not take the block";
+        return false;
+      }
     }
   }
+  return true;
+}
+
+bool Session::CmdSignal(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  const std::string kind = w.size() >= 3 ? w[2].text : "";
+  const bool sine = kind == "sine" && w.size() == 5;
+  const bool noise = kind == "noise" && w.size() == 4;
+  const bool silence = kind == "silence" && w.size() == 3;
+  const bool file = kind == "file" && w.size() == 4 && !w[3].text.empty();
+  if (!sine && !noise && !silence && !file) {
+    *error = Fail(line,
+                  "usage: signal TRACK sine FREQ DBFS | signal TRACK noise DBFS | "
+                  "signal TRACK silence | signal TRACK file PATH");
+    return false;
+  }
+  double frequency = 0.0;
+  if (sine && (!ParseDouble(w[3].text, &frequency) || frequency <= 0.0)) {
+    *error = Fail(line, "a frequency is a number of Hz above 0");
+    return false;
+  }
+  double level = 0.0;
+  if ((sine || noise) && (!ParseDouble(w[sine ? 4 : 3].text, &level) || level > 24.0)) {
+    *error = Fail(line, "a level is a number of dBFS up to 24");
+    return false;
+  }
+  if (!run) return true;
+  Track* track = FindTrack(w[1].text);
+  if (!track) {
+    *error = Fail(line, "unknown track '" + w[1].text + "'");
+    return false;
+  }
+  std::unique_ptr<TrackSignal> signal;
+  std::string message;
+  if (sine) {
+    signal = std::make_unique<SineSignal>(frequency, level, mRate);
+    if (!signal->AcceptsRate(mRate, &message)) {
+      *error = Fail(line, message);
+      return false;
+    }
+  } else if (noise) {
+    signal = std::make_unique<NoiseSignal>(level, static_cast<uint64_t>(track->mIndex));
+  } else if (file) {
+    auto reader = std::make_unique<FileSignal>();
+    if (!reader->Open(w[3].text, mRate, track->mChannels, &message)) {
+      *error = Fail(line, message);
+      return false;
+    }
+    signal = std::move(reader);
+  }
+  track->mSignal = std::move(signal);
+  return true;
+}
+
+bool Session::CmdOutput(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  if (w.size() != 3 || w[2].text.empty()) {
+    *error = Fail(line, "usage: output TRACK PATH");
+    return false;
+  }
+  if (!run) return true;
+  Track* track = FindTrack(w[1].text);
+  if (!track) {
+    *error = Fail(line, "unknown track '" + w[1].text + "'");
+    return false;
+  }
+  for (auto& other : mTracks)
+    if (other.get() != track && other->mOutput && other->mOutput->Path() == w[2].text) {
+      *error = Fail(line, "track '" + other->mName + "' is writing " + w[2].text);
+      return false;
+    }
+  if (mRate != std::floor(mRate)) {
+    *error = Fail(line, "a WAV file needs a whole sample rate, not " + ShortestDecimal(mRate));
+    return false;
+  }
+  std::string message;
+  if (track->mOutput) {
+    const bool closed = track->mOutput->Close(&message);
+    track->mOutput.reset();
+    if (!closed) {
+      *error = Fail(line, message);
+      return false;
+    }
+  }
+  auto output = std::make_unique<WavOutput>();
+  if (!output->Open(w[2].text, track->mChannels, static_cast<int>(mRate), &message)) {
+    *error = Fail(line, message);
+    return false;
+  }
+  track->mOutput = std::move(output);
+  track->mOutputLine = line.number;
+  return true;
+}
+
+bool Session::CmdBypass(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  if (w.size() != 3 || w[1].text.empty() || (w[2].text != "on" && w[2].text != "off")) {
+    *error = Fail(line, "usage: bypass NAME on|off");
+    return false;
+  }
+  if (!run) return true;
+  Insert* insert = FindInsert(w[1].text);
+  if (!insert) {
+    *error = Fail(line, "unknown insert '" + w[1].text + "'");
+    return false;
+  }
+  insert->SetBypass(w[2].text == "on");
+  return true;
+}
+
+bool Session::CmdAction(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  long long id = 0;
+  if (w.size() != 3 || !ParseInt(w[2].text, &id) || id < std::numeric_limits<int>::min() ||
+      id > std::numeric_limits<int>::max()) {
+    *error = Fail(line, "usage: action NAME ID (a whole number)");
+    return false;
+  }
+  if (!run) return true;
+  std::string message;
+  HostedInstance* plugin = FindPlugin(w[1].text, &message);
+  if (!plugin) {
+    *error = Fail(line, message);
+    return false;
+  }
+  plugin->SendAction(static_cast<int>(id));
+  return true;
+}
+
+bool Session::CloseOutputs(std::string* error) {
+  bool closed = true;
+  for (auto& track : mTracks) {
+    if (!track->mOutput) continue;
+    std::string message;
+    if (!track->mOutput->Close(&message) && closed) {
+      *error = std::to_string(track->mOutputLine) + ": " + message;
+      closed = false;
+    }
+    track->mOutput.reset();
+  }
+  return closed;
+}
+
+void Session::AbandonOutputs() {
+  for (auto& track : mTracks) track->mOutput.reset();
 }

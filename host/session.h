@@ -1,41 +1,36 @@
 #pragma once
-// The session host: tracks with inserts, rendered in insert order, driven by a script.
+// The session host: tracks with a signal and inserts, rendered in track order and insert
+// order, driven by a script.
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "host/insert.h"
 #include "host/script.h"
+#include "host/track_signal.h"
+#include "host/wav_output.h"
 #include "kit/module/hosted_plugin.h"
-
-// One insert on a track: a plug-in instance or a simple built-in effect.
-class Insert {
- public:
-  virtual ~Insert() = default;
-  // Processes the track's buffers in place.
-  virtual void Render(float* const* buffers, int frames) = 0;
-  // A format change: rate, block size or the track's channels.
-  virtual void SetUp(int blockFrames, int channels, double rateHz) = 0;
-  virtual HostedInstance* Plugin() { return nullptr; }
-  virtual void SetBypass(bool on) { (void)on; }
-
-  std::string mName;
-};
 
 struct Track {
   std::string mName;
+  int mIndex = 0;  // creation order; the noise stream of the track
   int mChannels = 2;
+  std::unique_ptr<TrackSignal> mSignal;  // null plays silence
   std::vector<std::unique_ptr<Insert>> mInserts;
   std::vector<std::vector<float>> mBuffers;
+  std::unique_ptr<WavOutput> mOutput;  // null writes nothing
+  int mOutputLine = 0;                 // the script line that opened mOutput
 };
 
 class Session {
  public:
   Session(HostedBundle* bundle, std::ostream& out);
+  // Output files still open are abandoned.
   ~Session();
 
   // Checks every line's form first, then runs them. On a bad line, false with
-  // "LINE: message" in *error.
+  // "LINE: message" in *error, and no output file of the run left half-written.
   bool Run(const std::vector<ScriptLine>& lines, std::string* error);
 
  private:
@@ -49,6 +44,10 @@ class Session {
   bool CmdSet(const ScriptLine& line, bool run, std::string* error);
   bool CmdRender(const ScriptLine& line, bool run, std::string* error);
   bool CmdPrint(const ScriptLine& line, bool run, std::string* error);
+  bool CmdSignal(const ScriptLine& line, bool run, std::string* error);
+  bool CmdOutput(const ScriptLine& line, bool run, std::string* error);
+  bool CmdBypass(const ScriptLine& line, bool run, std::string* error);
+  bool CmdAction(const ScriptLine& line, bool run, std::string* error);
 
   Track* FindTrack(const std::string& name);
   Insert* FindInsert(const std::string& name, Track** track = nullptr);
@@ -56,8 +55,12 @@ class Session {
   // A parameter by quoted display name or by index; -1 with a message when unknown.
   int FindParam(HostedInstance* plugin, const ScriptWord& word, std::string* error);
   void PrintParam(HostedInstance* plugin, int index);
+  void PrintLevels(HostedInstance* plugin);
   void ApplyFormat();
-  void RenderBlocks(long long blocks, int lastFrames);
+  // False with a message when an output file could not take the blocks.
+  bool RenderBlocks(long long blocks, int frames, std::string* error);
+  bool CloseOutputs(std::string* error);
+  void AbandonOutputs();
 
   HostedBundle* mBundle;
   std::ostream& mOut;

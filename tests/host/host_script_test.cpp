@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "host/script.h"
@@ -97,6 +98,17 @@ TEST(HostScript, BadLinesStopWithTheirNumberBeforeAnythingRuns) {
 TEST(HostScript, DefaultSessionRuns) {
   const std::string command = std::string(MEVOX_HOST_EXE) + " >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// The real bundle behind the new commands: bypass and actions reach it, and the level line has
+// its fixed form, whatever the engine measures.
+TEST(HostScript, LevelsPrintInFixedForm) {
+  const RunResult r = RunHost(
+      "track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A gain -3 G\n"
+      "insert A delay 64 D\ninsert A mevox R\naction R 40\nbypass S on\nbypass S off\n"
+      "bypass D on\nrender 0.5 s\nprint R levels\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("(-?[0-9]+\\.[0-9]{2}\t){3}[0-9]+\n"))) << r.out;
 }
 
 TEST(HostScriptWords, ShortestDecimalReadsBack) {

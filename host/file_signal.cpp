@@ -1,0 +1,53 @@
+#include "host/file_signal.h"
+
+#include <algorithm>
+
+#include "host/script.h"
+
+FileSignal::~FileSignal() {
+  if (mFile) sf_close(mFile);
+}
+
+bool FileSignal::Open(const std::string& path, double rateHz, int trackChannels,
+                      std::string* error) {
+  SF_INFO info = {};
+  mFile = sf_open(path.c_str(), SFM_READ, &info);
+  if (!mFile) {
+    *error = "cannot read " + path + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  mPath = path;
+  mFileChannels = info.channels;
+  mFileRate = info.samplerate;
+  if (mFileChannels != 1 && mFileChannels != trackChannels) {
+    *error = path + " has " + std::to_string(mFileChannels) + " channels, the track " +
+             std::to_string(trackChannels);
+    return false;
+  }
+  return AcceptsRate(rateHz, error);
+}
+
+void FileSignal::Fill(float* const* buffers, int channels, int frames) {
+  const int chunkFrames = kChunkSamples / mFileChannels;
+  int done = 0;
+  while (done < frames && !mEnded) {
+    const int want = std::min(frames - done, chunkFrames);
+    const sf_count_t got = sf_readf_float(mFile, mChunk, want);
+    for (int i = 0; i < static_cast<int>(got); ++i)
+      for (int c = 0; c < channels; ++c)
+        buffers[c][done + i] = mChunk[i * mFileChannels + (mFileChannels == 1 ? 0 : c)];
+    done += static_cast<int>(got);
+    // A short read is the end of the file, or a fault in it: either way the file is over.
+    if (got < want) mEnded = true;
+  }
+  for (int c = 0; c < channels; ++c) std::fill(buffers[c] + done, buffers[c] + frames, 0.0f);
+}
+
+bool FileSignal::AcceptsRate(double rateHz, std::string* error) const {
+  if (rateHz == static_cast<double>(mFileRate)) return true;
+  *error = mPath + " is at " + std::to_string(mFileRate) + " Hz, the session at " +
+           ShortestDecimal(rateHz) + " Hz";
+  return false;
+}
+
+void FileSignal::SetRate(double rateHz) { (void)rateHz; }

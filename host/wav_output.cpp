@@ -1,0 +1,72 @@
+#include "host/wav_output.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+WavOutput::~WavOutput() { Abandon(); }
+
+bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::string* error) {
+  struct stat st;
+  if (path.empty() || path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    *error = "cannot write " + path + ": it is a folder";
+    return false;
+  }
+  SF_INFO info = {};
+  info.samplerate = rateHz;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  const std::string partial = path + ".partial";
+  mFile = sf_open(partial.c_str(), SFM_WRITE, &info);
+  if (!mFile) {
+    *error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    // libsndfile may have created the file before it failed.
+    std::remove(partial.c_str());
+    return false;
+  }
+  mPath = path;
+  mPartialPath = partial;
+  mChannels = channels;
+  mFailed = false;
+  return true;
+}
+
+bool WavOutput::Write(const float* const* buffers, int frames) {
+  if (!mFile) return false;
+  const int chunkFrames = kChunkSamples / mChannels;
+  for (int done = 0; done < frames;) {
+    const int run = std::min(frames - done, chunkFrames);
+    for (int i = 0; i < run; ++i)
+      for (int c = 0; c < mChannels; ++c) mChunk[i * mChannels + c] = buffers[c][done + i];
+    if (sf_writef_float(mFile, mChunk, run) != run) mFailed = true;
+    done += run;
+  }
+  return !mFailed;
+}
+
+bool WavOutput::Close(std::string* error) {
+  if (!mFile) return true;
+  const int closed = sf_close(mFile);
+  mFile = nullptr;
+  if (mFailed || closed != 0) {
+    *error = "cannot write " + mPath + ": the file could not take every sample";
+    std::remove(mPartialPath.c_str());
+    return false;
+  }
+  if (std::rename(mPartialPath.c_str(), mPath.c_str()) != 0) {
+    *error = "cannot write " + mPath + ": " + std::strerror(errno);
+    std::remove(mPartialPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+void WavOutput::Abandon() {
+  if (!mFile) return;
+  sf_close(mFile);
+  mFile = nullptr;
+  std::remove(mPartialPath.c_str());
+}

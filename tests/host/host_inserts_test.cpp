@@ -1,0 +1,149 @@
+// The built-in inserts, bypass, actions and level read-out, through sessions run in-process.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "host/script.h"
+#include "host/session.h"
+#include "session_runner.h"
+
+namespace {
+
+double Linear(double db) { return std::pow(10.0, db / 20.0); }
+
+// Noise through a delay, written out; every block size and a change of block size mid-run must
+// give the undelayed run's samples exactly, shifted by the delay.
+TEST(HostDelay, IsExactAcrossBlockSizes) {
+  const std::string dir = TestFolder();
+  const std::string head = "rate 48000\ntrack A stereo\nsignal A noise -10\n";
+  ASSERT_TRUE(RunSession(head + "block 512\noutput A " + dir + "dry.wav\nrender 0.625 s\n").ok);
+  const WavData dry = ReadWav(dir + "dry.wav");
+  ASSERT_EQ(dry.Frames(), 30000u);
+
+  struct Case {
+    int delay;
+    const char* blocks;  // the block lines and renders, 30000 frames in all
+  } cases[] = {
+      {300, "block 512\nrender 0.625 s\n"},
+      {300, "block 1\nrender 0.625 s\n"},
+      {1, "block 7\nrender 4285 blocks\nblock 5\nrender 1 blocks\n"},
+      {0, "block 4096\nrender 7 blocks\nblock 1328\nrender 1 blocks\n"},
+      {4096, "block 4096\nrender 7 blocks\nblock 1328\nrender 1 blocks\n"},
+      {12345, "block 8193\nrender 3 blocks\nblock 5421\nrender 1 blocks\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.delay) + " samples, " + c.blocks);
+    const std::string path = dir + "wet.wav";
+    const SessionResult r = RunSession(head + "insert A delay " + std::to_string(c.delay) +
+                                       "\noutput A " + path + "\n" + c.blocks);
+    ASSERT_TRUE(r.ok) << r.error;
+    const WavData wet = ReadWav(path);
+    ASSERT_EQ(wet.channels, 2);
+    ASSERT_EQ(wet.Frames(), 30000u);
+    int wrong = 0;
+    for (int ch = 0; ch < 2; ++ch)
+      for (size_t i = 0; i < wet.Frames(); ++i) {
+        const float expected =
+            i < static_cast<size_t>(c.delay) ? 0.0f : dry.samples[ch][i - c.delay];
+        wrong += wet.samples[ch][i] != expected;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A long delay keeps its contents through a rate change and a block size change.
+TEST(HostDelay, KeepsItsContentsThroughFormatChanges) {
+  const std::string dir = TestFolder();
+  const SessionResult r = RunSession(
+      "rate 48000\nblock 64\ntrack A mono\nsignal A sine 1000 0\ninsert A delay 100\nrender 1 "
+      "blocks\nsignal A silence\nblock 32\nrate 96000\noutput A " +
+      dir + "o.wav\nrender 4 blocks\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  const WavData out = ReadWav(dir + "o.wav");
+  ASSERT_EQ(out.Frames(), 128u);
+  // The 64 sine samples come out at frames 36 to 99: 100 samples after they went in.
+  EXPECT_EQ(out.samples[0][35], 0.0f);
+  EXPECT_NEAR(out.samples[0][36 + 12], 1.0f, 1e-6);  // a quarter cycle of 48 samples in
+  EXPECT_EQ(out.samples[0][100], 0.0f);
+}
+
+TEST(HostGain, ScalesTheLevel) {
+  const std::string dir = TestFolder();
+  struct Case {
+    const char* inserts;
+    double peak;
+  } cases[] = {
+      {"insert A gain 6\n", 1.0},
+      {"insert A gain -14.5\ninsert A gain 2.5\n", Linear(-18.0)},
+      {"insert A gain 0\n", Linear(-6.0)},
+      {"insert A gain -144\n", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inserts);
+    // 1 kHz at 48 kHz lands on its peak every 48 samples.
+    const SessionResult r =
+        RunSession("track A stereo\nsignal A sine 1000 -6\n" + std::string(c.inserts) +
+                   "output A " + dir + "o.wav\nrender 10 blocks\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    const WavData out = ReadWav(dir + "o.wav");
+    float peak = 0.0f;
+    for (const auto& channel : out.samples)
+      for (float s : channel) peak = std::max(peak, std::fabs(s));
+    EXPECT_NEAR(peak, c.peak, 1e-6);
+  }
+}
+
+// The host's bypass passes the buffers through, and switching it off resumes the effect.
+TEST(HostBypass, PassesThroughAndResumes) {
+  const std::string dir = TestFolder();
+  FakeBundle bundle;
+  const SessionResult r = RunSession(
+      "block 100\ntrack A mono\nsignal A sine 1000 0\ninsert A gain -6.0206 G\n"
+      "insert A delay 10 D\ninsert A mevox M\noutput A " +
+          dir +
+          "o.wav\nrender 1 blocks\n"
+          "bypass G on\nbypass D on\nbypass M on\nrender 1 blocks\n"
+          "bypass G off\nbypass D off\nrender 1 blocks\n",
+      &bundle);
+  ASSERT_TRUE(r.ok) << r.error;
+  const WavData out = ReadWav(dir + "o.wav");
+  ASSERT_EQ(out.Frames(), 300u);
+  auto sine = [](int n) { return std::sin(6.283185307179586 * n / 48.0); };
+  // Block 1: half gain, the fake's half, 10 samples late.
+  EXPECT_NEAR(out.samples[0][10 + 12], 0.25 * sine(12), 1e-5);
+  // Block 2: nothing but the sine itself.
+  for (int i = 100; i < 200; ++i) EXPECT_NEAR(out.samples[0][i], sine(i), 1e-6) << i;
+  // Block 3: the delay resumes with the 10 samples it held from block 1; the fake still bypassed.
+  EXPECT_NEAR(out.samples[0][200], 0.5 * sine(90), 1e-5);
+  EXPECT_NEAR(out.samples[0][215], 0.5 * sine(205), 1e-5);
+}
+
+TEST(HostPlugin, ActionsAndLevelsReachTheInstance) {
+  FakeBundle bundle;
+  std::vector<ScriptLine> lines;
+  std::string error;
+  int errorLine = 0;
+  ASSERT_TRUE(
+      SplitScript("track A stereo\ninsert A mevox S\ninsert A mevox R\naction R 40\naction R -7\n"
+                  "action S 2147483647\nbypass R on\nprint R levels\nprint R levels\n",
+                  &lines, &error, &errorLine));
+  std::ostringstream out;
+  Session session(&bundle, out);
+  // The script runs in three pieces, so the fake's levels can change between the prints.
+  ASSERT_TRUE(session.Run({lines.begin(), lines.begin() + 3}, &error)) << error;
+  ASSERT_EQ(bundle.mLive.size(), 2u);
+  FakeInstance* receiver = bundle.mLive[1];
+  receiver->mLevels = {-23.456, -0.004, 1.006, 300};
+  ASSERT_TRUE(session.Run({lines.begin() + 3, lines.end() - 1}, &error)) << error;
+  receiver->mLevels = {-144.0, 12.0, -0.0, 0};
+  ASSERT_TRUE(session.Run({lines.end() - 1, lines.end()}, &error)) << error;
+  EXPECT_EQ(receiver->mActions, (std::vector<int>{40, -7}));
+  EXPECT_EQ(bundle.mLive[0]->mActions, (std::vector<int>{2147483647}));
+  EXPECT_TRUE(receiver->mBypass);
+  EXPECT_FALSE(bundle.mLive[0]->mBypass);
+  EXPECT_EQ(out.str(), "-23.46\t0.00\t1.01\t300\n-144.00\t12.00\t0.00\t0\n");
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "session_runner.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "host/script.h"
+#include "host/session.h"
+
+void FakeInstance::Render(const float* const* inputs, float* const* outputs, int frames) {
+  for (int c = 0; c < mChannels; ++c)
+    for (int i = 0; i < frames; ++i) outputs[c][i] = mBypass ? inputs[c][i] : 0.5f * inputs[c][i];
+}
+
+bool FakeInstance::SetControl(int hostControl, double plainValue) {
+  if (hostControl != 2) return false;
+  mParam = plainValue;
+  return true;
+}
+
+FakeBundle::~FakeBundle() {
+  for (FakeInstance* instance : mLive) delete instance;
+}
+
+HostedInstance* FakeBundle::CreateInstance() {
+  mLive.push_back(new FakeInstance);
+  return mLive.back();
+}
+
+void FakeBundle::DestroyInstance(HostedInstance* instance) {
+  mLive.erase(std::find(mLive.begin(), mLive.end(), instance));
+  delete instance;
+}
+
+SessionResult RunSession(const std::string& script, HostedBundle* bundle) {
+  SessionResult result;
+  std::vector<ScriptLine> lines;
+  int errorLine = 0;
+  if (!SplitScript(script, &lines, &result.error, &errorLine)) {
+    result.error = std::to_string(errorLine) + ": " + result.error;
+    return result;
+  }
+  std::ostringstream out;
+  {
+    Session session(bundle, out);
+    result.ok = session.Run(lines, &result.error);
+  }
+  result.out = out.str();
+  return result;
+}
+
+SessionResult RunSession(const std::string& script) {
+  FakeBundle bundle;
+  return RunSession(script, &bundle);
+}
+
+WavData ReadWav(const std::string& path) {
+  WavData data;
+  SF_INFO info = {};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return data;
+  data.read = true;
+  data.channels = info.channels;
+  data.rate = info.samplerate;
+  data.format = info.format;
+  std::vector<float> interleaved(static_cast<size_t>(info.frames * info.channels));
+  const sf_count_t got = sf_readf_float(file, interleaved.data(), info.frames);
+  sf_close(file);
+  data.samples.assign(static_cast<size_t>(info.channels),
+                      std::vector<float>(static_cast<size_t>(got)));
+  for (sf_count_t i = 0; i < got; ++i)
+    for (int c = 0; c < info.channels; ++c)
+      data.samples[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+          interleaved[static_cast<size_t>(i * info.channels + c)];
+  return data;
+}
+
+bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& samples, int rate,
+              int format) {
+  SF_INFO info = {};
+  info.samplerate = rate;
+  info.channels = static_cast<int>(samples.size());
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) return false;
+  const size_t frames = samples[0].size();
+  std::vector<float> interleaved(frames * samples.size());
+  for (size_t i = 0; i < frames; ++i)
+    for (size_t c = 0; c < samples.size(); ++c) interleaved[i * samples.size() + c] = samples[c][i];
+  const bool written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames)) ==
+                       static_cast<sf_count_t>(frames);
+  return sf_close(file) == 0 && written;
+}
+
+std::string TestFolder() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  const std::string folder = ::testing::TempDir() + "mevox_host_" + name + "/";
+  mkdir(folder.c_str(), 0755);
+  for (const std::string& entry : FolderNames(folder)) std::remove((folder + entry).c_str());
+  return folder;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}

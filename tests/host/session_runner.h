@@ -1,0 +1,70 @@
+#pragma once
+// Runs session scripts in this process against a stand-in bundle, and reads and writes the
+// WAV files they use.
+#include <string>
+#include <vector>
+
+#include "kit/module/hosted_plugin.h"
+
+// An instance that halves its input (so its bypass shows in the audio) and records what the
+// host sent it.
+class FakeInstance : public HostedInstance {
+ public:
+  void SetUp(int, int numInputs, int, double) override { mChannels = numInputs; }
+  void Render(const float* const* inputs, float* const* outputs, int frames) override;
+  bool SetControl(int hostControl, double plainValue) override;
+  void SetBypass(bool on) override { mBypass = on; }
+  void SendAction(int id) override { mActions.push_back(id); }
+  Levels ReadLevels() override { return mLevels; }
+  int NumParams() const override { return 1; }
+  std::string ParamName(int) const override { return "Gain"; }
+  double ParamValue(int) const override { return mParam; }
+  std::string ParamHostText(int) const override { return ""; }
+
+  int mChannels = 0;
+  bool mBypass = false;
+  double mParam = 0.0;
+  std::vector<int> mActions;
+  Levels mLevels;
+};
+
+class FakeBundle : public HostedBundle {
+ public:
+  ~FakeBundle() override;
+  HostedInstance* CreateInstance() override;
+  void DestroyInstance(HostedInstance* instance) override;
+  bool LinkCounts(int, int*, int*) const override { return false; }
+  int NumLinkChannels() const override { return 0; }
+
+  std::vector<FakeInstance*> mLive;  // in order of creation
+};
+
+struct SessionResult {
+  bool ok = false;
+  std::string out;
+  std::string error;
+};
+
+SessionResult RunSession(const std::string& script, HostedBundle* bundle);
+// Runs a script with a fresh stand-in bundle.
+SessionResult RunSession(const std::string& script);
+
+struct WavData {
+  bool read = false;
+  int channels = 0;
+  int rate = 0;
+  int format = 0;
+  std::vector<std::vector<float>> samples;  // per channel
+  size_t Frames() const { return samples.empty() ? 0 : samples[0].size(); }
+};
+
+WavData ReadWav(const std::string& path);
+// Writes float samples, one vector per channel, in the given libsndfile format.
+bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& samples, int rate,
+              int format);
+
+// A fresh empty folder for the running test, ending in '/'.
+std::string TestFolder();
+bool FileExists(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder);

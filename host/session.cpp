@@ -39,8 +39,10 @@ insert Main gain 6
 insert Main delay 300
 insert Main mevox R
 action R 40
-render 3 s
+render 1 s
 print R param 2
+# The short-term window fills 3 s after the measurement cleared the meters.
+render 4 s
 print R levels
 print table
 )";

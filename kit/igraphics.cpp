@@ -186,12 +186,16 @@ void IGraphics::GreyControl(int index, bool grey) {
   if (IControl* control = GetControl(index)) control->Dim(grey);
 }
 
+bool IGraphics::NormalizedValueOf(int param, bool normalized, double* value) const {
+  if (normalized) return true;
+  const IParam* p = mOwner ? mOwner->ParamAt(param) : nullptr;
+  if (!p) return false;
+  *value = p->NormalizeValue(*value);
+  return true;
+}
+
 void IGraphics::PushParameterToControls(int param, double value, bool normalized) {
-  if (!normalized) {
-    const IParam* p = mOwner ? mOwner->ParamAt(param) : nullptr;
-    if (!p) return;
-    value = p->NormalizeValue(value);
-  }
+  if (!NormalizedValueOf(param, normalized, &value)) return;
   for (IControl* control : mControlList)
     if (control->mBoundParam == param) control->TakeValueFromPlug(value);
 }
@@ -201,11 +205,7 @@ void IGraphics::PushValueToControl(int index, double normalized) {
 }
 
 void IGraphics::SetParameterControlsAsUser(int param, double value, bool normalized) {
-  if (!normalized) {
-    const IParam* p = mOwner ? mOwner->ParamAt(param) : nullptr;
-    if (!p) return;
-    value = p->NormalizeValue(value);
-  }
+  if (!NormalizedValueOf(param, normalized, &value)) return;
   for (IControl* control : mControlList)
     if (control->mBoundParam == param) control->TakeValueFromUser(value);
 }
@@ -234,25 +234,35 @@ void IGraphics::EndEdit() {
   if (param >= 0 && mOwner) mOwner->NotifyHostEditEnd(param);
 }
 
-void IGraphics::OnMouseDown(int x, int y, const IMouseMod& mod) {
-  const IMouseMod m = mod;
+IControl* IGraphics::BeginClick(int x, int y, const IMouseMod& m, bool* handedToHost) {
   mLastMod = m;
-  EndEdit();  // a press whose release never came
+  EndEdit();  // a click whose release never came
   mCaptureIndex = -1;
+  *handedToHost = false;
   const int index = ControlIndexAt(x, y);
   IControl* control = GetControl(index);
-  if (control && control->mBoundParam >= 0 && m.leftButton && m.rightButton && m.controlKey) {
-    if (mHostClickResponder) mHostClickResponder(control->mBoundParam, x, y, m);
-    return;
+  if (!control) return nullptr;
+  const int param = control->mBoundParam;
+  if (param >= 0 && m.leftButton && m.rightButton && m.controlKey) {
+    if (mHostClickResponder) mHostClickResponder(param, x, y, m);
+    *handedToHost = true;
+    return nullptr;
   }
-  mButtonHeld = true;
-  if (!control) return;
   mCaptureIndex = index;
-  if (control->mBoundParam >= 0 && mOwner) {
-    mCaptureEditParam = control->mBoundParam;
-    mOwner->NotifyHostEditBegin(control->mBoundParam);
+  if (param >= 0 && mOwner) {
+    mCaptureEditParam = param;
+    mOwner->NotifyHostEditBegin(param);
   }
-  control->HandlePress(x, y, &m);
+  return control;
+}
+
+void IGraphics::OnMouseDown(int x, int y, const IMouseMod& mod) {
+  const IMouseMod m = mod;
+  bool handedToHost = false;
+  IControl* control = BeginClick(x, y, m, &handedToHost);
+  if (handedToHost) return;  // the host's window gets the release as well
+  mButtonHeld = true;
+  if (control) control->HandlePress(x, y, &m);
 }
 
 void IGraphics::OnMouseDrag(int x, int y, int dX, int dY, const IMouseMod& mod) {
@@ -273,21 +283,9 @@ void IGraphics::OnMouseUp(int x, int y, const IMouseMod& mod) {
 
 void IGraphics::OnMouseDblClick(int x, int y, const IMouseMod& mod) {
   const IMouseMod m = mod;
-  mLastMod = m;
-  EndEdit();
-  mCaptureIndex = -1;
-  const int index = ControlIndexAt(x, y);
-  IControl* control = GetControl(index);
+  bool handedToHost = false;
+  IControl* control = BeginClick(x, y, m, &handedToHost);
   if (!control) return;
-  if (control->mBoundParam >= 0 && m.leftButton && m.rightButton && m.controlKey) {
-    if (mHostClickResponder) mHostClickResponder(control->mBoundParam, x, y, m);
-    return;
-  }
-  mCaptureIndex = index;
-  if (control->mBoundParam >= 0 && mOwner) {
-    mCaptureEditParam = control->mBoundParam;
-    mOwner->NotifyHostEditBegin(control->mBoundParam);
-  }
   if (control->mDoubleAsPress)
     control->HandlePress(x, y, &m);
   else

@@ -198,7 +198,12 @@ class IGraphics {
   void PaintControls(const std::vector<IRECT>& region);
   void PaintControl(IControl* control);
   void SetSourceColor(const IColor& color, double opacity);
+  // Starts a press or double click: stores the modifiers, hands a Command+Control click over a
+  // bound control to the host (then null, handedToHost set), else lets the control hit take
+  // the mouse, beginning the host's edit of a bound one, and returns it (null when none).
+  IControl* BeginClick(int x, int y, const IMouseMod& m, bool* handedToHost);
   void EndEdit();
+  bool NormalizedValueOf(int param, bool normalized, double* value) const;
   bool RunTextEntry(ITextEntryRequest& request, std::string* text);
 
   int mWidth, mHeight, mFps;

@@ -35,24 +35,10 @@ TEST(ParseTypedNumberTest, DecimalReading) {
   EXPECT_DOUBLE_EQ(ParseTypedNumber("-18.04"), -18.04);
 }
 
-class TypedValueEntryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plug = std::make_unique<TestPlug>();
-    g = MakeEditor(plug.get());
-    g->AddBackdropPanel(IColor(255, 0, 0, 0));
-  }
-  RecordingControl* Add(int param) {
-    auto* c = new RecordingControl(plug.get(), IRECT(0, 0, 10, 10), param);
-    g->AddControl(c);
-    return c;
-  }
-  std::unique_ptr<TestPlug> plug;
-  IGraphics* g = nullptr;
-};
+using TypedValueEntryTest = EditorTest;
 
 TEST_F(TypedValueEntryTest, TypingAboveTheMaximumSetsTheMaximum) {
-  RecordingControl* c = Add(kTestDrive);
+  RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestDrive);
   SetValueFromTypedText(g, c, plug->ParamAt(kTestDrive), "30");
   EXPECT_DOUBLE_EQ(plug->ParamAt(kTestDrive)->Value(), 24.0);
   EXPECT_EQ(c->mNormValue, 1.0);
@@ -61,7 +47,7 @@ TEST_F(TypedValueEntryTest, TypingAboveTheMaximumSetsTheMaximum) {
 }
 
 TEST_F(TypedValueEntryTest, TypingTheCurrentValuePushesNothing) {
-  RecordingControl* c = Add(kTestDrive);
+  RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestDrive);
   c->TakeValueFromPlug(0.5);  // 0 dB
   SetValueFromTypedText(g, c, plug->ParamAt(kTestDrive), "0");
   EXPECT_TRUE(plug->mChanges.empty());
@@ -69,7 +55,7 @@ TEST_F(TypedValueEntryTest, TypingTheCurrentValuePushesNothing) {
 }
 
 TEST_F(TypedValueEntryTest, IntegerParameterRoundsToItsStep) {
-  RecordingControl* c = Add(kTestLink);
+  RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestLink);
   SetValueFromTypedText(g, c, plug->ParamAt(kTestLink), "300");
   EXPECT_EQ(plug->ParamAt(kTestLink)->Value(), 256.0);
   SetValueFromTypedText(g, c, plug->ParamAt(kTestLink), "0k0125");  // 12.5
@@ -77,7 +63,7 @@ TEST_F(TypedValueEntryTest, IntegerParameterRoundsToItsStep) {
 }
 
 TEST_F(TypedValueEntryTest, TextWithoutANumberReadsAsZeroClampedToTheRange) {
-  RecordingControl* c = Add(kTestLevel);
+  RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestLevel);
   c->TakeValueFromPlug(0.5);
   SetValueFromTypedText(g, c, plug->ParamAt(kTestLevel), "");
   EXPECT_EQ(plug->ParamAt(kTestLevel)->Value(), 0.0);
@@ -86,7 +72,7 @@ TEST_F(TypedValueEntryTest, TextWithoutANumberReadsAsZeroClampedToTheRange) {
 }
 
 TEST_F(TypedValueEntryTest, WithoutAParameterNothingHappens) {
-  RecordingControl* c = Add(kTestDrive);
+  RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestDrive);
   SetValueFromTypedText(g, c, nullptr, "12");
   EXPECT_EQ(c->mNormValue, 0.0);
   EXPECT_TRUE(plug->mChanges.empty());

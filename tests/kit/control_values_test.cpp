@@ -8,24 +8,10 @@
 
 namespace {
 
-class ControlValuesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plug = std::make_unique<TestPlug>();
-    g = MakeEditor(plug.get());
-    g->AddBackdropPanel(IColor(255, 0, 0, 0));
-  }
-  RecordingControl* Add(int param) {
-    auto* c = new RecordingControl(plug.get(), IRECT(0, 0, 10, 10), param);
-    g->AddControl(c);
-    return c;
-  }
-  std::unique_ptr<TestPlug> plug;
-  IGraphics* g = nullptr;
-};
+using ControlValuesTest = EditorTest;
 
 TEST_F(ControlValuesTest, KitDefaults) {
-  RecordingControl* unbound = Add(-1);
+  RecordingControl* unbound = Add(IRECT(0, 0, 10, 10), -1);
   EXPECT_EQ(unbound->mNormValue, 0.0);
   EXPECT_LT(unbound->mResetValue, 0.0);
   EXPECT_TRUE(unbound->mPromptOff);
@@ -40,13 +26,13 @@ TEST_F(ControlValuesTest, KitDefaults) {
 }
 
 TEST_F(ControlValuesTest, BoundControlTakesTheParameterDefaultAsResetValue) {
-  EXPECT_DOUBLE_EQ(Add(kTestDrive)->mResetValue, 0.5);  // 0 dB of -24..24
-  EXPECT_DOUBLE_EQ(Add(kTestLevel)->mResetValue, 0.5);  // 5 of 0..10
-  EXPECT_DOUBLE_EQ(Add(kTestMode)->mResetValue, 0.0);
+  EXPECT_DOUBLE_EQ(Add(IRECT(0, 0, 10, 10), kTestDrive)->mResetValue, 0.5);  // 0 dB of -24..24
+  EXPECT_DOUBLE_EQ(Add(IRECT(0, 0, 10, 10), kTestLevel)->mResetValue, 0.5);  // 5 of 0..10
+  EXPECT_DOUBLE_EQ(Add(IRECT(0, 0, 10, 10), kTestMode)->mResetValue, 0.0);
 }
 
 TEST_F(ControlValuesTest, MarkChangedHoldsTheValueAndPushesABoundOne) {
-  RecordingControl* c = Add(kTestDrive);
+  RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestDrive);
   c->TakeDirty();
   c->mNormValue = 1.7;
   c->MarkChanged(false);
@@ -61,7 +47,7 @@ TEST_F(ControlValuesTest, MarkChangedHoldsTheValueAndPushesABoundOne) {
   EXPECT_EQ(plug->mChanges[0].id, kTestDrive);
   EXPECT_EQ(plug->CountHost(kHostValueChanged, kTestDrive), 1);
 
-  RecordingControl* unbound = Add(-1);
+  RecordingControl* unbound = Add(IRECT(0, 0, 10, 10), -1);
   unbound->mNormValue = -3.0;
   unbound->MarkChanged(true);
   EXPECT_EQ(unbound->mNormValue, 0.0);
@@ -69,7 +55,7 @@ TEST_F(ControlValuesTest, MarkChangedHoldsTheValueAndPushesABoundOne) {
 }
 
 TEST_F(ControlValuesTest, PushedIntegerParameterRoundsWhileTheControlKeepsItsValue) {
-  RecordingControl* c = Add(kTestLink);
+  RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestLink);
   c->mNormValue = 0.04;  // 10.24 channels
   c->MarkChanged(true);
   EXPECT_EQ(plug->ParamAt(kTestLink)->Value(), 10.0);
@@ -77,8 +63,8 @@ TEST_F(ControlValuesTest, PushedIntegerParameterRoundsWhileTheControlKeepsItsVal
 }
 
 TEST_F(ControlValuesTest, PushUpdatesTheOtherControlsOfTheParameter) {
-  RecordingControl* a = Add(kTestDrive);
-  RecordingControl* b = Add(kTestDrive);
+  RecordingControl* a = Add(IRECT(0, 0, 10, 10), kTestDrive);
+  RecordingControl* b = Add(IRECT(0, 0, 10, 10), kTestDrive);
   a->mNormValue = 0.25;
   a->MarkChanged(true);
   EXPECT_DOUBLE_EQ(b->mNormValue, 0.25);
@@ -86,7 +72,7 @@ TEST_F(ControlValuesTest, PushUpdatesTheOtherControlsOfTheParameter) {
 }
 
 TEST_F(ControlValuesTest, TakeValueFromPlugSetsWithoutPushAndFirstCallSetsMissingReset) {
-  RecordingControl* unbound = Add(-1);
+  RecordingControl* unbound = Add(IRECT(0, 0, 10, 10), -1);
   unbound->TakeDirty();
   unbound->TakeValueFromPlug(1.0);
   EXPECT_EQ(unbound->mNormValue, 1.0);
@@ -98,7 +84,7 @@ TEST_F(ControlValuesTest, TakeValueFromPlugSetsWithoutPushAndFirstCallSetsMissin
   unbound->TakeValueFromPlug(0.0);
   EXPECT_FALSE(unbound->TakeDirty());  // unchanged: no repaint
 
-  RecordingControl* bound = Add(kTestDrive);
+  RecordingControl* bound = Add(IRECT(0, 0, 10, 10), kTestDrive);
   bound->TakeValueFromPlug(0.9);
   EXPECT_DOUBLE_EQ(bound->mResetValue, 0.5);
   EXPECT_TRUE(plug->mChanges.empty());
@@ -106,7 +92,7 @@ TEST_F(ControlValuesTest, TakeValueFromPlugSetsWithoutPushAndFirstCallSetsMissin
 }
 
 TEST_F(ControlValuesTest, TakeValueFromUserPushesOnlyADifferentValue) {
-  RecordingControl* c = Add(kTestDrive);
+  RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestDrive);
   c->TakeValueFromUser(0.0);  // already 0
   EXPECT_TRUE(plug->mChanges.empty());
   c->TakeValueFromUser(1.0);
@@ -115,22 +101,22 @@ TEST_F(ControlValuesTest, TakeValueFromUserPushesOnlyADifferentValue) {
 }
 
 TEST_F(ControlValuesTest, DefaultDoubleClickRestoresTheResetValue) {
-  RecordingControl* c = Add(kTestDrive);
+  RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestDrive);
   IControl& base = *c;
   c->mNormValue = 0.9;
   base.IControl::HandleDoubleClick(0, 0, nullptr);
   EXPECT_DOUBLE_EQ(c->mNormValue, 0.5);
   EXPECT_EQ(plug->mChanges.size(), 1u);
-  RecordingControl* unbound = Add(-1);
+  RecordingControl* unbound = Add(IRECT(0, 0, 10, 10), -1);
   unbound->mNormValue = 0.3;
   unbound->IControl::HandleDoubleClick(0, 0, nullptr);
   EXPECT_DOUBLE_EQ(unbound->mNormValue, 0.3);
 }
 
 TEST_F(ControlValuesTest, ParameterOperationsReachEveryBoundControl) {
-  RecordingControl* a = Add(kTestDrive);
-  RecordingControl* b = Add(kTestDrive);
-  RecordingControl* other = Add(kTestLevel);
+  RecordingControl* a = Add(IRECT(0, 0, 10, 10), kTestDrive);
+  RecordingControl* b = Add(IRECT(0, 0, 10, 10), kTestDrive);
+  RecordingControl* other = Add(IRECT(0, 0, 10, 10), kTestLevel);
   g->PushParameterToControls(kTestDrive, 12.0, false);
   EXPECT_DOUBLE_EQ(a->mNormValue, 0.75);
   EXPECT_DOUBLE_EQ(b->mNormValue, 0.75);
@@ -155,7 +141,7 @@ TEST_F(ControlValuesTest, ParameterOperationsReachEveryBoundControl) {
 }
 
 TEST_F(ControlValuesTest, IndexOperations) {
-  RecordingControl* a = Add(-1);
+  RecordingControl* a = Add(IRECT(0, 0, 10, 10), -1);
   const int index = g->NumControls() - 1;
   g->PushValueToControl(index, 0.6);
   EXPECT_DOUBLE_EQ(a->mNormValue, 0.6);
@@ -169,7 +155,7 @@ TEST_F(ControlValuesTest, IndexOperations) {
 }
 
 TEST_F(ControlValuesTest, HidingAndGreyingMarkForRepaintOnlyOnChange) {
-  RecordingControl* a = Add(-1);
+  RecordingControl* a = Add(IRECT(0, 0, 10, 10), -1);
   a->TakeDirty();
   a->Conceal(true);
   EXPECT_TRUE(a->TakeDirty());

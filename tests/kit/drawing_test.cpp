@@ -15,15 +15,13 @@ namespace {
 
 constexpr const char* kIdent = "test.kit.drawing";
 
-class DrawingTest : public ::testing::Test {
+class DrawingTest : public EditorTest {
  protected:
   void SetUp() override {
+    EditorTest::SetUp();
     bundle = std::make_unique<TestBundle>(kIdent);
     folder = bundle->Folder();
-    plug = std::make_unique<TestPlug>();
-    g = MakeEditor(plug.get());
     g->mBundleIdent = kIdent;
-    g->AddBackdropPanel(IColor(255, 0, 0, 0));
     // Frame 1 opaque red, frame 2 opaque green, frame 3 opaque blue; 10 by 8 each.
     WriteStripPng(folder + "/Contents/Resources/rgb.png", 10, 8,
                   {IColor(255, 255, 0, 0), IColor(255, 0, 255, 0), IColor(255, 0, 0, 255)});
@@ -41,8 +39,6 @@ class DrawingTest : public ::testing::Test {
   }
   std::unique_ptr<TestBundle> bundle;
   std::string folder;
-  std::unique_ptr<TestPlug> plug;
-  IGraphics* g = nullptr;
   IBitmapStrip strip;
 };
 

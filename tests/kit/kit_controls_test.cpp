@@ -16,16 +16,7 @@ IBitmapStrip FakeStrip(int frames, int w = 20, int h = 10) {
   return s;
 }
 
-class KitControlsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plug = std::make_unique<TestPlug>();
-    g = MakeEditor(plug.get());
-    g->AddBackdropPanel(IColor(255, 0, 0, 0));
-  }
-  std::unique_ptr<TestPlug> plug;
-  IGraphics* g = nullptr;
-};
+using KitControlsTest = EditorTest;
 
 TEST_F(KitControlsTest, SwitchStepsForwardOnAnyClickAndWraps) {
   auto* s = new ISwitchControl(plug.get(), 10, 10, kTestMode, FakeStrip(2));

@@ -61,16 +61,7 @@ TEST(PopupMenuTest, SubmenusAreNotOwnedAndCopiesKeepThem) {
   EXPECT_EQ(copy.NumItems(), 2);
 }
 
-class ModalTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plug = std::make_unique<TestPlug>();
-    g = MakeEditor(plug.get());
-    g->AddBackdropPanel(IColor(255, 0, 0, 0));
-  }
-  std::unique_ptr<TestPlug> plug;
-  IGraphics* g = nullptr;
-};
+using ModalTest = EditorTest;
 
 TEST_F(ModalTest, RunPopupMenuWithoutResponderDismisses) {
   IPopupMenu menu;

@@ -8,22 +8,7 @@
 
 namespace {
 
-class MouseDispatchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plug = std::make_unique<TestPlug>();
-    g = MakeEditor(plug.get());
-    g->AddBackdropPanel(IColor(255, 0, 0, 0));
-  }
-  RecordingControl* Add(const IRECT& r, int param = -1) {
-    auto* c = new RecordingControl(plug.get(), r, param);
-    g->AddControl(c);
-    return c;
-  }
-
-  std::unique_ptr<TestPlug> plug;
-  IGraphics* g = nullptr;
-};
+using MouseDispatchTest = EditorTest;
 
 TEST_F(MouseDispatchTest, BackdropIsIndexZeroAndAddReturnsNextIndex) {
   EXPECT_EQ(g->NumControls(), 1);

@@ -2,11 +2,13 @@
 // A tiny plug-in for the kit's tests: four parameters, a record of every parameter change and
 // host notification, and a count of idle calls.
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -111,6 +113,24 @@ class RecordingControl : public IControl {
   int mLastX = -1, mLastY = -1;
   IMouseMod mLastMod;
   std::function<void()> mOnPress;
+};
+
+// An editor of a TestPlug with the black backdrop at index 0, as the plug-in builds it.
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plug = std::make_unique<TestPlug>();
+    g = MakeEditor(plug.get());
+    g->AddBackdropPanel(IColor(255, 0, 0, 0));
+  }
+  RecordingControl* Add(const IRECT& r, int param = -1) {
+    auto* c = new RecordingControl(plug.get(), r, param);
+    g->AddControl(c);
+    return c;
+  }
+
+  std::unique_ptr<TestPlug> plug;
+  IGraphics* g = nullptr;
 };
 
 inline IMouseMod LeftButton() {

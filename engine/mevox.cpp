@@ -75,7 +75,7 @@ Mevox::Mevox()
   } catch (...) {
     // Undo the claim and the join so the table's counts stay true.
     if (IGraphics* graphics = GetGUI()) {
-      graphics->StopRefreshThread();
+      graphics->mRefreshThread.Stop();
       BindGraphics(nullptr);
       delete graphics;
     }
@@ -87,7 +87,7 @@ Mevox::Mevox()
 
 Mevox::~Mevox() {
   // The refresh thread reads this instance's state: stop it before any of it goes away.
-  if (IGraphics* graphics = GetGUI()) graphics->StopRefreshThread();
+  if (IGraphics* graphics = GetGUI()) graphics->mRefreshThread.Stop();
   gLiveInstanceCount.fetch_sub(1);
   LeaveLinkChannel();
   for (DelayLine& line : mDelayLine) line.Free();

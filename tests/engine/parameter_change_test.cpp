@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "kit/igraphics.h"
 #include "support/test_host.h"
 
 namespace {
@@ -199,6 +200,84 @@ TEST_F(ParameterChange, BroadcastPostsToEveryOtherRecord) {
     LinkRecordFor(c).ClearCommand(command);
   }
   for (int c = 0; c < kLinkTableSize; ++c) LinkRecordFor(c).ClearCommand(LinkRecordFor(c).ReadCommand());
+}
+
+}  // namespace
+
+namespace {
+
+IMouseMod Shift() {
+  IMouseMod mod;
+  mod.leftButton = true;
+  mod.shiftKey = true;
+  return mod;
+}
+
+void ClearAllCommands() {
+  for (int c = 0; c < kLinkTableSize; ++c)
+    LinkRecordFor(c).ClearCommand(LinkRecordFor(c).ReadCommand());
+}
+
+// The editor's most recent mouse event carried Shift: a change from any source posts.
+TEST(ShiftBroadcast, ChangesFromAnySourcePostWhileShiftIsHeld) {
+  MevoxPtr plug = MakeInstance(512, 2, 48000.0);
+  IGraphics* gui = plug->GetGUI();
+  ClearAllCommands();
+  Automate(*plug, kDriveFX, 3.5);
+  EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kNoLinkCommand);
+
+  gui->OnMouseDown(5, 5, Shift());  // over the empty editor: only the state is kept
+  struct Case {
+    int id;
+    double value, posted;
+  } cases[] = {{kActive, 0.0, 0.0},        {kDriveFX, -2.5, -2.5}, {kABFX, 0.0, 0.0},
+               {kLevelMatch, 2.0, 2.0},    {kDeltaMonitor, 1.0, 1.0},
+               {kDisableStoreGainDiff, 1, 1}, {kResetPreGainDiff, 1, 1},
+               {kResetSenderRMSDB, 1, 1},  {kResetGainDiff, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Automate(*plug, c.id, c.value);
+    const LinkCommand command = LinkRecordFor(2).ReadCommand();
+    EXPECT_EQ(command.id, c.id);
+    EXPECT_EQ(command.value, c.posted);
+    EXPECT_EQ(LinkRecordFor(1).ReadCommand().id, kNoLinkCommand);  // never its own channel
+  }
+  // Cases that do not broadcast, and releases of the push buttons, leave the post alone.
+  Automate(*plug, kRefLevel, -10.0);
+  Automate(*plug, kResetGainDiff, 0);
+  EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kResetGainDiff);
+  gui->OnMouseUp(5, 5, IMouseMod());
+  ClearAllCommands();
+}
+
+TEST(ShiftBroadcast, SnapshotRecallNeedsAButtonDown) {
+  MevoxPtr plug = MakeInstance(512, 2, 48000.0);
+  IGraphics* gui = plug->GetGUI();
+  Automate(*plug, kStorePostGain0 + 3, 4.5);  // snapshot 1
+  Automate(*plug, kStoreDrive0 + 3, -3.0);
+  Automate(*plug, kSnapShot, 1);
+  EXPECT_EQ(plug->mGainDiffDb, 0.0);
+  IMouseMod click;
+  click.leftButton = true;
+  gui->OnMouseDown(5, 5, click);
+  Automate(*plug, kSnapShot, 1);
+  gui->OnMouseUp(5, 5, IMouseMod());
+  EXPECT_EQ(plug->mGainDiffDb, 4.5);
+  EXPECT_EQ(plug->mDriveFXDb, -3.0);
+  EXPECT_EQ(plug->ParamAt(kGainDiffStore)->Value(), 4.5);
+  EXPECT_EQ(plug->ParamAt(kDriveFX)->Value(), -3.0);
+  EXPECT_EQ(plug->mGainDiff, DbToLinear(4.5));
+}
+
+TEST(Tooltips, OffAndOnAgainKeepsMouseOverTracking) {
+  MevoxPtr plug = MakeInstance(0);
+  IGraphics* gui = plug->GetGUI();
+  Automate(*plug, kToggleTooltips, 1);
+  EXPECT_TRUE(gui->mTooltipsOn);
+  EXPECT_TRUE(gui->mTrackMouseOver);
+  Automate(*plug, kToggleTooltips, 0);
+  EXPECT_FALSE(gui->mTooltipsOn);
+  EXPECT_TRUE(gui->mTrackMouseOver);
 }
 
 }  // namespace

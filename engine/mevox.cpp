@@ -72,6 +72,7 @@ Mevox::Mevox()
 
     for (int id : kParamDeclarationOrder) DeclareParameter(id);
     RefreshLinkOccupancy();
+    UpdateControlsForMode();
   } catch (...) {
     // Undo the claim and the join so the table's counts stay true.
     if (IGraphics* graphics = GetGUI()) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <thread>
 #include <utility>
@@ -60,12 +61,19 @@ TEST(Lifecycle, BlockSizeChangeAloneReinitialisesAndEndsAMeasurement) {
 // Constructions on several threads at once still pair up channel by channel: without the
 // factory's mutex two of them would pick the same role on the same channel.
 TEST(Lifecycle, ConcurrentConstructionsAssignOneAfterAnother) {
-  for (int round = 0; round < 5; ++round) {
-    constexpr int kThreads = 8;
+  for (int round = 0; round < 20; ++round) {
+    constexpr int kThreads = 12;
     std::vector<MevoxPtr> plugs(kThreads);
     std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
     for (int i = 0; i < kThreads; ++i)
-      threads.emplace_back([&plugs, i] { plugs[static_cast<size_t>(i)] = MakeInstance(0); });
+      threads.emplace_back([&plugs, &ready, i] {
+        // Line every thread up so the constructions start together.
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) {
+        }
+        plugs[static_cast<size_t>(i)] = MakeInstance(0);
+      });
     for (auto& t : threads) t.join();
     std::set<std::pair<int, int>> seen;
     for (const auto& plug : plugs) {

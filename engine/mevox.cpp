@@ -51,14 +51,8 @@ Mevox::Mevox()
       if (!line.Create(kMaxDelaySamples)) throw std::bad_alloc();
       line.SetLength(mLatency);
     }
-    mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
-    mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
-    mDisplayInterval = static_cast<int>(mDisplayIntervalMs * 0.001 * mSampleRate);
-    mDisplayCounter = 0;
-    mLatencyDetector.Reset(mBlockSize);
     mFadeMs = 5000.0;
-    mFadeLength = static_cast<int>(mSampleRate * 5.0);
-    mFadeCounter = 0;
+    InitRateDependent();
     mHoldOffLength = mLatency;
     mHoldOffCounter = 0;
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "host/script.h"
@@ -157,6 +161,26 @@ bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& sa
   const bool written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames)) ==
                        static_cast<sf_count_t>(frames);
   return sf_close(file) == 0 && written;
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}  // namespace
+
+RunResult RunHost(const std::string& script) {
+  const std::string base = ::testing::TempDir() + "mevox_host_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::ofstream(base + ".txt") << script;
+  const std::string command = std::string(MEVOX_HOST_EXE) + " " + base + ".txt >" + base +
+                              ".out 2>" + base + ".err";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(base + ".out"),
+          ReadAll(base + ".err")};
 }
 
 std::string TestFolder() {

@@ -91,6 +91,15 @@ WavData ReadWav(const std::string& path);
 bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& samples, int rate,
               int format);
 
+struct RunResult {
+  int status = -1;  // the exit status, -1 when the host did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs the session host with the real bundle on a script, in a fresh process.
+RunResult RunHost(const std::string& script);
+
 // A fresh empty folder for the running test, ending in '/'.
 std::string TestFolder();
 bool FileExists(const std::string& path);

@@ -41,7 +41,8 @@ std::string WhyNotPickable(const std::vector<HostedMenuItem>& menu, const std::v
     const std::string where = k == 0 ? "the menu" : "the submenu of item " + PathText(path, k);
     if (path[k] >= count)
       return where + " has no item " + std::to_string(path[k]) +
-             (count == 0 ? " (it is empty)" : " (its items are 0 to " + std::to_string(count - 1) + ")");
+             (count == 0 ? " (it is empty)"
+                         : " (its items are 0 to " + std::to_string(count - 1) + ")");
     const HostedMenuItem& item = (*items)[static_cast<size_t>(path[k])];
     const std::string name = "item " + PathText(path, k + 1) +
                              (item.text.empty() ? std::string() : " \"" + item.text + "\"");
@@ -87,8 +88,7 @@ std::vector<int> EditorAnswers::AnswerMenu(const std::vector<HostedMenuItem>& me
   mMenus.pop_front();
   const std::string why = WhyNotPickable(menu, answer.path);
   if (why.empty()) return answer.path;
-  if (mError.empty())
-    mError = std::to_string(answer.line) + ": answer " + answer.said + ": " + why;
+  if (mError.empty()) mError = std::to_string(answer.line) + ": answer " + answer.said + ": " + why;
   return {};
 }
 

@@ -59,8 +59,10 @@ bool ParseMouseMods(const std::vector<ScriptWord>& words, size_t first, HostedMo
     const char* word;
     bool HostedMouseMods::*flag;
   };
-  static const Name kNames[] = {{"shift", &HostedMouseMods::shift}, {"ctrl", &HostedMouseMods::ctrl},
-                                {"alt", &HostedMouseMods::alt},     {"cmd", &HostedMouseMods::cmd},
+  static const Name kNames[] = {{"shift", &HostedMouseMods::shift},
+                                {"ctrl", &HostedMouseMods::ctrl},
+                                {"alt", &HostedMouseMods::alt},
+                                {"cmd", &HostedMouseMods::cmd},
                                 {"right", &HostedMouseMods::right}};
   for (size_t i = first; i < words.size(); ++i) {
     const Name* found = nullptr;

@@ -55,8 +55,12 @@ class MevoxHostedInstance : public HostedInstance {
   }
 
   bool EditorSize(int* width, int* height) const override { return mEditor.Size(width, height); }
-  void MouseOver(int x, int y, const HostedMouseMods& mods) override { mEditor.MouseOver(x, y, mods); }
-  void MouseDown(int x, int y, const HostedMouseMods& mods) override { mEditor.MouseDown(x, y, mods); }
+  void MouseOver(int x, int y, const HostedMouseMods& mods) override {
+    mEditor.MouseOver(x, y, mods);
+  }
+  void MouseDown(int x, int y, const HostedMouseMods& mods) override {
+    mEditor.MouseDown(x, y, mods);
+  }
   void MouseDrag(int x, int y, int dX, int dY, const HostedMouseMods& mods) override {
     mEditor.MouseDrag(x, y, dX, dY, mods);
   }

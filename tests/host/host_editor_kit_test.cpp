@@ -78,8 +78,9 @@ class KitInstance : public HostedInstance {
     auto* menuControl = new LoggingControl(&mPlug, IRECT(100, 100, 200, 200), log);
     menuControl->mOnPress = [this, g] {
       const IPopupMenu* picked = g->RunPopupMenu(&mMenu, IRECT(100, 100, 200, 200));
-      mLog->push_back(!picked ? "picked nothing"
-                              : std::string("picked ") + picked->ItemAt(picked->mPickedIndex)->Text());
+      mLog->push_back(!picked
+                          ? "picked nothing"
+                          : std::string("picked ") + picked->ItemAt(picked->mPickedIndex)->Text());
     };
     g->AddControl(menuControl);
     auto* promptControl = new LoggingControl(&mPlug, IRECT(300, 300, 400, 400), log);
@@ -186,7 +187,8 @@ TEST(HostEditorKit, MenusArePickedAndPromptsConfirmedThroughTheKit) {
   ASSERT_TRUE(r.ok) << r.error;
   std::vector<std::string> answered;
   for (const std::string& e : bundle.mLog)
-    if (e.rfind("picked", 0) == 0 || e.rfind("text", 0) == 0 || e.find("opened") != std::string::npos)
+    if (e.rfind("picked", 0) == 0 || e.rfind("text", 0) == 0 ||
+        e.find("opened") != std::string::npos)
       answered.push_back(e);
   // The field keeps its 7 characters; the unanswered second prompt is cancelled; the host opens
   // no address.
@@ -229,8 +231,8 @@ TEST(HostEditorKit, ANullDelegateGivesTheKitsOwnAnswersBack) {
 TEST(HostEditorKit, PicturesAreWholeAndNeverHalfWritten) {
   const std::string dir = TestFolder();
   KitBundle bundle;
-  const SessionResult r =
-      RunSession(kOne + "tick\neditor P " + dir + "p.png\neditor P " + dir + "none/p.png\n", &bundle);
+  const SessionResult r = RunSession(
+      kOne + "tick\neditor P " + dir + "p.png\neditor P " + dir + "none/p.png\n", &bundle);
   EXPECT_EQ(r.error, "5: cannot write " + dir + "none/p.png");
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"p.png"}));
   cairo_surface_t* picture = cairo_image_surface_create_from_png((dir + "p.png").c_str());
@@ -247,11 +249,13 @@ TEST(HostEditorKit, PicturesAreWholeAndNeverHalfWritten) {
 // The real bundle's editor has no controls yet: the commands reach it, nothing opens a menu.
 TEST(HostEditorBundle, TheRealEditorTakesTheCommandsAndPaints) {
   const std::string dir = TestFolder();
-  const std::string head = "track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A mevox R\n";
+  const std::string head =
+      "track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A mevox R\n";
   RunResult r = RunHost(head +
                         "click S 10 10 shift\ndblclick R 200 300 alt\ndrag R 100 100 -20 ctrl\n"
                         "wheel S 50 50 3 cmd\ntick\nrender 0.5 s\nprint R tooltip\n"
-                        "editor S " + dir + "s.png\n");
+                        "editor S " +
+                        dir + "s.png\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "\n");
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"s.png"}));

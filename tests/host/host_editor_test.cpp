@@ -32,8 +32,8 @@ TEST(HostEditorPointer, EachCommandDeliversItsEvents) {
        {"0 over 30 40 shift", "0 down 30 40 shift", "0 drag 30 41 0 1 shift",
         "0 drag 30 42 0 1 shift", "0 drag 30 43 0 1 shift", "0 up 30 43 shift"}},
       // A drag may leave the editor; only the press has to land on it.
-      {"drag P 30 1 -2", {"0 over 30 1", "0 down 30 1", "0 drag 30 0 0 -1", "0 drag 30 -1 0 -1",
-                          "0 up 30 -1"}},
+      {"drag P 30 1 -2",
+       {"0 over 30 1", "0 down 30 1", "0 drag 30 0 0 -1", "0 drag 30 -1 0 -1", "0 up 30 -1"}},
       {"drag P 7 7 0", {"0 over 7 7", "0 down 7 7", "0 up 7 7"}},
       {"wheel P 423 0 -3 cmd", {"0 over 423 0 cmd", "0 wheel 423 0 -3 cmd"}},
   };
@@ -84,28 +84,34 @@ TEST(HostEditorPointer, BadLinesAreRefused) {
 // An editor whose press opens this menu: 0 "Off", 1 a separator, 2 "Gone" (disabled), 3 "Info"
 // (a heading), 4 "21-40" opening "21" and "22" (disabled), 5 "Empty" opening nothing.
 std::vector<HostedMenuItem> PressMenu() {
-  HostedMenuItem group{"21-40", 0, true, {{"21", 0, false, {}}, {"22", kHostedItemDisabled, false, {}}}};
-  return {{"Off", kHostedItemChecked, false, {}}, {"", kHostedItemSeparator, false, {}},
-          {"Gone", kHostedItemDisabled, false, {}}, {"Info", kHostedItemHeading, false, {}},
-          group, {"Empty", 0, true, {}}};
+  HostedMenuItem group{
+      "21-40", 0, true, {{"21", 0, false, {}}, {"22", kHostedItemDisabled, false, {}}}};
+  return {{"Off", kHostedItemChecked, false, {}},
+          {"", kHostedItemSeparator, false, {}},
+          {"Gone", kHostedItemDisabled, false, {}},
+          {"Info", kHostedItemHeading, false, {}},
+          group,
+          {"Empty", 0, true, {}}};
 }
 
 TEST(HostEditorAnswers, MenusAndPromptsTakeTheAnswersInOrder) {
   FakeBundle bundle;
   bundle.mPressMenu = PressMenu();
   bundle.mPressPrompts = 1;
-  const SessionResult r = RunSession(kOne +
-                                         "answer menu 4/0\nanswer prompt \"-6 dB\"\nclick P 1 1\n"
-                                         "answer menu 3\nanswer prompt 2k5\nclick P 1 1\n"
-                                         "answer menu dismiss\nclick P 1 1\n"
-                                         "# nothing queued: the menu is dismissed, the entry cancelled\n"
-                                         "click P 1 1\n"
-                                         "answer prompt \"\"\nanswer menu 0\ndblclick P 1 1\n",
-                                     &bundle);
+  const SessionResult r =
+      RunSession(kOne +
+                     "answer menu 4/0\nanswer prompt \"-6 dB\"\nclick P 1 1\n"
+                     "answer menu 3\nanswer prompt 2k5\nclick P 1 1\n"
+                     "answer menu dismiss\nclick P 1 1\n"
+                     "# nothing queued: the menu is dismissed, the entry cancelled\n"
+                     "click P 1 1\n"
+                     "answer prompt \"\"\nanswer menu 0\ndblclick P 1 1\n",
+                 &bundle);
   ASSERT_TRUE(r.ok) << r.error;
   // The double click's first press takes both answers; its double click event opens nothing.
   EXPECT_EQ(bundle.mPicks, (std::vector<std::vector<int>>{{4, 0}, {3}, {}, {}, {0}}));
-  EXPECT_EQ(bundle.mEntered, (std::vector<std::string>{"-6 dB", "2k5", "<cancel>", "<cancel>", ""}));
+  EXPECT_EQ(bundle.mEntered,
+            (std::vector<std::string>{"-6 dB", "2k5", "<cancel>", "<cancel>", ""}));
 }
 
 TEST(HostEditorAnswers, AnAnswerThatDoesNotFitStopsAtItsLine) {
@@ -147,12 +153,15 @@ TEST(HostEditorAnswers, UnusedAnswersAndBadFormsAreErrors) {
       // Checked before anything runs.
       {kOne + "print P levels\nanswer prompt x\nanswer menu 0\n",
        "4: unused answer prompt x: no command follows to open it"},
-      {"answer menu -1\ntick\n", "1: a menu answer is an item index I, I/J for item J of the submenu "
-                                 "that item I opens, or dismiss"},
-      {"answer menu 1/2/3\ntick\n", "1: a menu answer is an item index I, I/J for item J of the "
-                                    "submenu that item I opens, or dismiss"},
-      {"answer menu /2\ntick\n", "1: a menu answer is an item index I, I/J for item J of the "
-                                 "submenu that item I opens, or dismiss"},
+      {"answer menu -1\ntick\n",
+       "1: a menu answer is an item index I, I/J for item J of the submenu "
+       "that item I opens, or dismiss"},
+      {"answer menu 1/2/3\ntick\n",
+       "1: a menu answer is an item index I, I/J for item J of the "
+       "submenu that item I opens, or dismiss"},
+      {"answer menu /2\ntick\n",
+       "1: a menu answer is an item index I, I/J for item J of the "
+       "submenu that item I opens, or dismiss"},
       {"answer prompt\ntick\n",
        "1: usage: answer menu ITEM | answer menu dismiss | answer prompt TEXT"},
       {"answer alert ok\ntick\n",

@@ -56,7 +56,8 @@ void FakeInstance::MouseOver(int x, int y, const HostedMouseMods& mods) {
 void FakeInstance::MouseDown(int x, int y, const HostedMouseMods& mods) {
   mBundle->mEditorLog.push_back(std::to_string(mIndex) + " down" + At(x, y) + ModsText(mods));
   if (!mDelegate) return;
-  if (!mBundle->mPressMenu.empty()) mBundle->mPicks.push_back(mDelegate->AnswerMenu(mBundle->mPressMenu));
+  if (!mBundle->mPressMenu.empty())
+    mBundle->mPicks.push_back(mDelegate->AnswerMenu(mBundle->mPressMenu));
   for (int i = 0; i < mBundle->mPressPrompts; ++i) {
     HostedTextEntry entry;
     std::string text;

@@ -25,6 +25,62 @@ std::string FixedDb(double db) {
   return text;
 }
 
+bool IsAnswer(const ScriptLine& line) { return line.words[0].text == "answer"; }
+
+// An answer as the script gave it, for messages: "menu 1/3", "prompt \"-6 dB\"".
+std::string AnswerSaid(const ScriptLine& line) {
+  std::string said;
+  for (size_t i = 1; i < line.words.size(); ++i) {
+    const ScriptWord& word = line.words[i];
+    said += (i > 1 ? " " : "") + (word.quoted ? "\"" + word.text + "\"" : word.text);
+  }
+  return said;
+}
+
+// The host application's redraw timer.
+constexpr double kEditorTicksPerSecond = 25.0;
+
+// Pointer positions and distances, held well inside int.
+constexpr long long kMaxCoordinate = 1000000;
+constexpr long long kMaxDragPixels = 100000;
+constexpr long long kMaxWheelSteps = 10000;
+
+bool ParseWhole(const ScriptWord& word, long long limit, int* value) {
+  long long v = 0;
+  if (!ParseInt(word.text, &v) || v < -limit || v > limit) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+// The modifier words after a pointer command's numbers, each at most once.
+bool ParseMouseMods(const std::vector<ScriptWord>& words, size_t first, HostedMouseMods* mods,
+                    std::string* error) {
+  struct Name {
+    const char* word;
+    bool HostedMouseMods::*flag;
+  };
+  static const Name kNames[] = {{"shift", &HostedMouseMods::shift},
+                                {"ctrl", &HostedMouseMods::ctrl},
+                                {"alt", &HostedMouseMods::alt},
+                                {"cmd", &HostedMouseMods::cmd},
+                                {"right", &HostedMouseMods::right}};
+  for (size_t i = first; i < words.size(); ++i) {
+    const Name* found = nullptr;
+    for (const Name& name : kNames)
+      if (words[i].text == name.word) found = &name;
+    if (!found) {
+      *error = "unknown modifier '" + words[i].text + "' (shift, ctrl, alt, cmd, right)";
+      return false;
+    }
+    if (mods->*(found->flag)) {
+      *error = "modifier '" + words[i].text + "' given twice";
+      return false;
+    }
+    mods->*(found->flag) = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* const kDefaultSession =
@@ -57,10 +113,20 @@ Session::~Session() {
 }
 
 bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
-  for (const ScriptLine& line : lines)
+  const ScriptLine* trailingAnswer = nullptr;  // the first of the answers after the last command
+  for (const ScriptLine& line : lines) {
     if (!Execute(line, false, error)) return false;
+    if (!IsAnswer(line)) trailingAnswer = nullptr;
+    else if (!trailingAnswer) trailingAnswer = &line;
+  }
+  if (trailingAnswer) {
+    *error = Fail(*trailingAnswer, "unused answer " + AnswerSaid(*trailingAnswer) +
+                                       ": no command follows to open it");
+    return false;
+  }
   for (const ScriptLine& line : lines)
-    if (!Execute(line, true, error)) {
+    if (!Execute(line, true, error) ||
+        (!IsAnswer(line) && !mAnswers.CheckAfterCommand(line.number, error))) {
       AbandonOutputs();
       return false;
     }
@@ -82,6 +148,11 @@ bool Session::Execute(const ScriptLine& line, bool run, std::string* error) {
   if (command == "output") return CmdOutput(line, run, error);
   if (command == "bypass") return CmdBypass(line, run, error);
   if (command == "action") return CmdAction(line, run, error);
+  if (command == "click" || command == "dblclick" || command == "drag" || command == "wheel")
+    return CmdMouse(line, run, error);
+  if (command == "answer") return CmdAnswer(line, run, error);
+  if (command == "tick") return CmdTick(line, run, error);
+  if (command == "editor") return CmdEditor(line, run, error);
   *error = Fail(line, "unknown command '" + command + "'");
   return false;
 }
@@ -192,6 +263,7 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
       *error = Fail(line, "the plug-in could not be created");
       return false;
     }
+    instance->SetEditorDelegate(&mAnswers);
     insert = std::make_unique<PluginInsert>(mBundle, instance);
   } else if (kind == "gain") {
     insert = std::make_unique<GainInsert>(gainDb);
@@ -278,10 +350,11 @@ bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
   const bool params = w.size() == 3 && w[2].text == "params";
   const bool param = w.size() == 4 && w[2].text == "param";
   const bool levels = w.size() == 3 && w[2].text == "levels";
-  if (!table && !params && !param && !levels) {
+  const bool tooltip = w.size() == 3 && w[2].text == "tooltip";
+  if (!table && !params && !param && !levels && !tooltip) {
     *error = Fail(line,
                   "usage: print table | print NAME params | print NAME param PARAM | "
-                  "print NAME levels");
+                  "print NAME levels | print NAME tooltip");
     return false;
   }
   if (!run) return true;
@@ -305,6 +378,10 @@ bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
   }
   if (levels) {
     PrintLevels(plugin);
+    return true;
+  }
+  if (tooltip) {
+    mOut << plugin->EditorTooltip() << '\n';
     return true;
   }
   const int index = FindParam(plugin, w[3], &message);
@@ -361,6 +438,16 @@ HostedInstance* Session::FindPlugin(const std::string& name, std::string* error)
   return insert->Plugin();
 }
 
+HostedInstance* Session::FindEditor(const std::string& name, int* width, int* height,
+                                   std::string* error) {
+  HostedInstance* plugin = FindPlugin(name, error);
+  if (plugin && !plugin->EditorSize(width, height)) {
+    *error = "'" + name + "' has no editor";
+    return nullptr;
+  }
+  return plugin;
+}
+
 int Session::FindParam(HostedInstance* plugin, const ScriptWord& word, std::string* error) {
   long long index = -1;
   if (!word.quoted && ParseInt(word.text, &index)) {
@@ -399,8 +486,20 @@ bool Session::RenderBlocks(long long blocks, int frames, std::string* error) {
         return false;
       }
     }
+    // The host's redraw timer, run in host time.
+    mTickPhase += static_cast<double>(frames) * kEditorTicksPerSecond;
+    while (mTickPhase >= mRate) {
+      mTickPhase -= mRate;
+      TickEditors();
+    }
   }
   return true;
+}
+
+void Session::TickEditors() {
+  for (auto& track : mTracks)
+    for (auto& insert : track->mInserts)
+      if (HostedInstance* plugin = insert->Plugin()) plugin->TickEditor();
 }
 
 bool Session::CmdSignal(const ScriptLine& line, bool run, std::string* error) {
@@ -545,4 +644,118 @@ bool Session::CloseOutputs(std::string* error) {
 
 void Session::AbandonOutputs() {
   for (auto& track : mTracks) track->mOutput.reset();
+}
+
+bool Session::CmdMouse(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  const std::string& command = w[0].text;
+  // drag and wheel take one number more than click and dblclick.
+  const size_t numbers = command == "drag" || command == "wheel" ? 3 : 2;
+  const std::string usage =
+      command == "drag"    ? "usage: drag NAME X Y DY [shift] [ctrl] [alt] [cmd] [right]"
+      : command == "wheel" ? "usage: wheel NAME X Y STEPS [shift] [ctrl] [alt] [cmd] [right]"
+                           : "usage: " + command + " NAME X Y [shift] [ctrl] [alt] [cmd] [right]";
+  int x = 0, y = 0, amount = 0;
+  if (w.size() < 2 + numbers || !ParseWhole(w[2], kMaxCoordinate, &x) ||
+      !ParseWhole(w[3], kMaxCoordinate, &y)) {
+    *error = Fail(line, usage);
+    return false;
+  }
+  if (command == "drag" && !ParseWhole(w[4], kMaxDragPixels, &amount)) {
+    *error = Fail(line, "a drag is a whole number of pixels from -100000 to 100000");
+    return false;
+  }
+  if (command == "wheel" && (!ParseWhole(w[4], kMaxWheelSteps, &amount) || amount == 0)) {
+    *error = Fail(line, "a wheel turn is a whole number of steps from -10000 to 10000, not 0");
+    return false;
+  }
+  HostedMouseMods mods;
+  std::string message;
+  if (!ParseMouseMods(w, 2 + numbers, &mods, &message)) {
+    *error = Fail(line, message);
+    return false;
+  }
+  if (!run) return true;
+  int width = 0, height = 0;
+  HostedInstance* plugin = FindEditor(w[1].text, &width, &height, &message);
+  if (!plugin) {
+    *error = Fail(line, message);
+    return false;
+  }
+  if (x < 0 || y < 0 || x >= width || y >= height) {
+    *error = Fail(line, "(" + w[2].text + ", " + w[3].text + ") lies outside the editor of '" +
+                            w[1].text + "' (" + std::to_string(width) + " by " +
+                            std::to_string(height) + ")");
+    return false;
+  }
+  // The pointer first moves there, as it does on a desktop before a click or a turn.
+  plugin->MouseOver(x, y, mods);
+  if (command == "wheel") {
+    plugin->MouseWheel(x, y, amount, mods);
+    return true;
+  }
+  plugin->MouseDown(x, y, mods);
+  if (command == "dblclick") {
+    // A desktop delivers a double click as a click, then the second press as a double click
+    // and its release.
+    plugin->MouseUp(x, y, mods);
+    plugin->MouseDoubleClick(x, y, mods);
+  }
+  const int step = amount < 0 ? -1 : 1;
+  for (int moved = 0; moved != amount; moved += step)
+    plugin->MouseDrag(x, y + moved + step, 0, step, mods);
+  plugin->MouseUp(x, y + amount, mods);
+  return true;
+}
+
+bool Session::CmdAnswer(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  std::vector<int> path;
+  const bool menu = w.size() == 3 && w[1].text == "menu";
+  const bool prompt = w.size() == 3 && w[1].text == "prompt";
+  if (!menu && !prompt) {
+    *error = Fail(line, "usage: answer menu ITEM | answer menu dismiss | answer prompt TEXT");
+    return false;
+  }
+  if (menu && !ParseMenuAnswer(w[2].text, &path)) {
+    *error = Fail(line, "a menu answer is an item index I, I/J for item J of the submenu that "
+                        "item I opens, or dismiss");
+    return false;
+  }
+  if (!run) return true;
+  if (menu)
+    mAnswers.QueueMenu(line.number, AnswerSaid(line), path);
+  else
+    mAnswers.QueuePrompt(line.number, AnswerSaid(line), w[2].text);
+  return true;
+}
+
+bool Session::CmdTick(const ScriptLine& line, bool run, std::string* error) {
+  if (line.words.size() != 1) {
+    *error = Fail(line, "usage: tick");
+    return false;
+  }
+  if (run) TickEditors();
+  return true;
+}
+
+bool Session::CmdEditor(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  if (w.size() != 3 || w[2].text.empty()) {
+    *error = Fail(line, "usage: editor NAME PATH");
+    return false;
+  }
+  if (!run) return true;
+  std::string message;
+  int width = 0, height = 0;
+  HostedInstance* plugin = FindEditor(w[1].text, &width, &height, &message);
+  if (!plugin) {
+    *error = Fail(line, message);
+    return false;
+  }
+  if (!plugin->SaveEditorPng(w[2].text)) {
+    *error = Fail(line, "cannot write " + w[2].text);
+    return false;
+  }
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/editor_answers.h"
 #include "host/insert.h"
 #include "host/script.h"
 #include "host/track_signal.h"
@@ -48,15 +49,24 @@ class Session {
   bool CmdOutput(const ScriptLine& line, bool run, std::string* error);
   bool CmdBypass(const ScriptLine& line, bool run, std::string* error);
   bool CmdAction(const ScriptLine& line, bool run, std::string* error);
+  // click, dblclick, drag and wheel.
+  bool CmdMouse(const ScriptLine& line, bool run, std::string* error);
+  bool CmdAnswer(const ScriptLine& line, bool run, std::string* error);
+  bool CmdTick(const ScriptLine& line, bool run, std::string* error);
+  bool CmdEditor(const ScriptLine& line, bool run, std::string* error);
 
   Track* FindTrack(const std::string& name);
   Insert* FindInsert(const std::string& name, Track** track = nullptr);
   HostedInstance* FindPlugin(const std::string& name, std::string* error);
+  // A plug-in instance with an editor, and the editor's size; null with a message otherwise.
+  HostedInstance* FindEditor(const std::string& name, int* width, int* height, std::string* error);
   // A parameter by quoted display name or by index; -1 with a message when unknown.
   int FindParam(HostedInstance* plugin, const ScriptWord& word, std::string* error);
   void PrintParam(HostedInstance* plugin, int index);
   void PrintLevels(HostedInstance* plugin);
   void ApplyFormat();
+  // One redraw tick of every instance's editor, in track and insert order.
+  void TickEditors();
   // False with a message when an output file could not take the blocks.
   bool RenderBlocks(long long blocks, int frames, std::string* error);
   bool CloseOutputs(std::string* error);
@@ -67,6 +77,10 @@ class Session {
   double mRate = 48000.0;
   int mBlock = 512;
   std::vector<std::unique_ptr<Track>> mTracks;
+  // Rendered frames times the tick rate since the last tick; a tick is due at every mRate.
+  double mTickPhase = 0.0;
+  // Every instance answers its editor's menus and entries through this; it outlives them.
+  EditorAnswers mAnswers;
 };
 
 // The session the host runs when it is given no script.

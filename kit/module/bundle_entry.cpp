@@ -5,13 +5,14 @@
 #include <string>
 
 #include "engine/mevox.h"
+#include "kit/module/hosted_editor.h"
 #include "kit/module/hosted_plugin.h"
 
 namespace {
 
 class MevoxHostedInstance : public HostedInstance {
  public:
-  explicit MevoxHostedInstance(Mevox* plug) : mPlug(plug) {}
+  explicit MevoxHostedInstance(Mevox* plug) : mPlug(plug), mEditor(plug->GetGUI()) {}
   ~MevoxHostedInstance() override { delete mPlug; }
 
   void SetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) override {
@@ -53,8 +54,32 @@ class MevoxHostedInstance : public HostedInstance {
     return text.Get();
   }
 
+  bool EditorSize(int* width, int* height) const override { return mEditor.Size(width, height); }
+  void MouseOver(int x, int y, const HostedMouseMods& mods) override {
+    mEditor.MouseOver(x, y, mods);
+  }
+  void MouseDown(int x, int y, const HostedMouseMods& mods) override {
+    mEditor.MouseDown(x, y, mods);
+  }
+  void MouseDrag(int x, int y, int dX, int dY, const HostedMouseMods& mods) override {
+    mEditor.MouseDrag(x, y, dX, dY, mods);
+  }
+  void MouseUp(int x, int y, const HostedMouseMods& mods) override { mEditor.MouseUp(x, y, mods); }
+  void MouseDoubleClick(int x, int y, const HostedMouseMods& mods) override {
+    mEditor.MouseDoubleClick(x, y, mods);
+  }
+  void MouseWheel(int x, int y, int steps, const HostedMouseMods& mods) override {
+    mEditor.MouseWheel(x, y, steps, mods);
+  }
+  void TickEditor() override { mEditor.Tick(); }
+  bool SaveEditorPng(const std::string& path) override { return mEditor.SavePng(path); }
+  std::string EditorTooltip() const override { return mEditor.Tooltip(); }
+  void SetEditorDelegate(HostedEditorDelegate* delegate) override { mEditor.SetDelegate(delegate); }
+
  private:
   Mevox* mPlug;
+  // Destroyed after mPlug, and so after the graphics context whose responders point at it.
+  HostedEditor mEditor;
 };
 
 class MevoxHostedBundle : public HostedBundle {

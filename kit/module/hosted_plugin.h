@@ -3,6 +3,54 @@
 // reached through the bundle's one exported entry point. Host and bundle are built by the
 // same compiler, so plain virtual interfaces cross the module boundary.
 #include <string>
+#include <vector>
+
+// The keys and buttons of one mouse event. A plain click has none of them set; Command is a
+// left click with Command held, right a click of the right button.
+struct HostedMouseMods {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool cmd = false;
+  bool right = false;
+};
+
+// Item flags of a popup menu, bit for bit the kit's.
+enum HostedMenuItemFlags {
+  kHostedItemDisabled = 1,   // shown, cannot be picked
+  kHostedItemHeading = 2,    // shown as a heading; it can be picked
+  kHostedItemChecked = 4,    // carries a check mark
+  kHostedItemSeparator = 8,  // a separator line; cannot be picked
+};
+
+// One item of a popup menu as the editor shows it; the index of an item is its place in its
+// menu, separators and headings included.
+struct HostedMenuItem {
+  std::string text;
+  int flags = 0;
+  bool opensSubmenu = false;            // a title: picking it opens submenu, it is no pick itself
+  std::vector<HostedMenuItem> submenu;  // the submenu's items, when opensSubmenu is set
+};
+
+// A text entry the editor opens, for the host to confirm or cancel.
+struct HostedTextEntry {
+  std::string initialText;
+  int maxChars = 0;  // 0: no limit; the editor drops what does not fit
+};
+
+// What the host answers when an editor shows something modal. Every call is [main], made from
+// inside the mouse event that opened it.
+class HostedEditorDelegate {
+ public:
+  virtual ~HostedEditorDelegate() = default;
+  // The path of item indices from the root menu to the pick (one index for an item of the
+  // root, two for an item of a submenu of the root, ...); empty dismisses the menu.
+  virtual std::vector<int> AnswerMenu(const std::vector<HostedMenuItem>& menu) = 0;
+  // True with the text to confirm the entry with; false cancels it.
+  virtual bool AnswerTextEntry(const HostedTextEntry& entry, std::string* text) = 0;
+  // The editor asks to open a web address or a file; returns whether it was opened.
+  virtual bool OpenAddress(const std::string& address) = 0;
+};
 
 class HostedInstance {
  public:
@@ -29,6 +77,31 @@ class HostedInstance {
   virtual std::string ParamName(int index) const = 0;
   virtual double ParamValue(int index) const = 0;
   virtual std::string ParamHostText(int index) const = 0;
+
+  // ---- the editor, as the host's window drives it; every call [main] ----
+  // The editor's size in pixels; false (and nothing else below does anything) without one.
+  virtual bool EditorSize(int* width, int* height) const = 0;
+  // The pointer moved to (x, y) with no button down.
+  virtual void MouseOver(int x, int y, const HostedMouseMods& mods) = 0;
+  virtual void MouseDown(int x, int y, const HostedMouseMods& mods) = 0;
+  // dX, dY: movement since the last event, y growing downwards.
+  virtual void MouseDrag(int x, int y, int dX, int dY, const HostedMouseMods& mods) = 0;
+  virtual void MouseUp(int x, int y, const HostedMouseMods& mods) = 0;
+  // The second press of a double click, delivered in place of its press.
+  virtual void MouseDoubleClick(int x, int y, const HostedMouseMods& mods) = 0;
+  // steps: whole wheel steps, positive upwards.
+  virtual void MouseWheel(int x, int y, int steps, const HostedMouseMods& mods) = 0;
+  // One redraw tick of what changed (the host calls it 25 times a second).
+  virtual void TickEditor() = 0;
+  // Paints the whole editor and saves it as a PNG file, written under a temporary name and
+  // renamed, so path is never left half-written; false when it could not be written.
+  virtual bool SaveEditorPng(const std::string& path) = 0;
+  // The tooltip of the control under the pointer, while tooltips are on; else empty.
+  virtual std::string EditorTooltip() const = 0;
+  // Who answers the editor's menus, text entries and addresses; null restores the editor's own
+  // answers (menus dismissed, entries cancelled, addresses handed to the desktop). The
+  // delegate must outlive the instance or be replaced before it goes.
+  virtual void SetEditorDelegate(HostedEditorDelegate* delegate) = 0;
 };
 
 class HostedBundle {

@@ -1,38 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
 #include "host/script.h"
+#include "session_runner.h"
 
 namespace {
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-// Runs the session host on a script in a fresh process.
-RunResult RunHost(const std::string& script) {
-  const std::string base = ::testing::TempDir() + "mevox_host_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::ofstream(base + ".txt") << script;
-  const std::string command = std::string(MEVOX_HOST_EXE) + " " + base + ".txt >" + base +
-                              ".out 2>" + base + ".err";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(base + ".out"),
-          ReadAll(base + ".err")};
-}
 
 TEST(HostScript, FourInsertsPairUp) {
   const RunResult r = RunHost(

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "host/script.h"
@@ -22,12 +26,76 @@ bool FakeInstance::SetControl(int hostControl, double plainValue) {
   return true;
 }
 
+namespace {
+
+std::string ModsText(const HostedMouseMods& mods) {
+  std::string text;
+  if (mods.shift) text += " shift";
+  if (mods.ctrl) text += " ctrl";
+  if (mods.alt) text += " alt";
+  if (mods.cmd) text += " cmd";
+  if (mods.right) text += " right";
+  return text;
+}
+
+std::string At(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); }
+
+}  // namespace
+
+bool FakeInstance::EditorSize(int* width, int* height) const {
+  if (!mBundle->mHasEditor) return false;
+  *width = 424;
+  *height = 610;
+  return true;
+}
+
+void FakeInstance::MouseOver(int x, int y, const HostedMouseMods& mods) {
+  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " over" + At(x, y) + ModsText(mods));
+}
+
+void FakeInstance::MouseDown(int x, int y, const HostedMouseMods& mods) {
+  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " down" + At(x, y) + ModsText(mods));
+  if (!mDelegate) return;
+  if (!mBundle->mPressMenu.empty())
+    mBundle->mPicks.push_back(mDelegate->AnswerMenu(mBundle->mPressMenu));
+  for (int i = 0; i < mBundle->mPressPrompts; ++i) {
+    HostedTextEntry entry;
+    std::string text;
+    mBundle->mEntered.push_back(mDelegate->AnswerTextEntry(entry, &text) ? text : "<cancel>");
+  }
+}
+
+void FakeInstance::MouseDrag(int x, int y, int dX, int dY, const HostedMouseMods& mods) {
+  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " drag" + At(x, y) + At(dX, dY) +
+                                ModsText(mods));
+}
+
+void FakeInstance::MouseUp(int x, int y, const HostedMouseMods& mods) {
+  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " up" + At(x, y) + ModsText(mods));
+}
+
+void FakeInstance::MouseDoubleClick(int x, int y, const HostedMouseMods& mods) {
+  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " double" + At(x, y) + ModsText(mods));
+}
+
+void FakeInstance::MouseWheel(int x, int y, int steps, const HostedMouseMods& mods) {
+  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " wheel" + At(x, y) + " " +
+                                std::to_string(steps) + ModsText(mods));
+}
+
+void FakeInstance::TickEditor() { mBundle->mEditorLog.push_back(std::to_string(mIndex) + " tick"); }
+
+bool FakeInstance::SaveEditorPng(const std::string& path) {
+  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " png " + path);
+  return true;
+}
+
 FakeBundle::~FakeBundle() {
   for (FakeInstance* instance : mLive) delete instance;
 }
 
 HostedInstance* FakeBundle::CreateInstance() {
-  mLive.push_back(new FakeInstance);
+  mLive.push_back(new FakeInstance(this, mCreated++));
   return mLive.back();
 }
 
@@ -94,6 +162,26 @@ bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& sa
   const bool written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames)) ==
                        static_cast<sf_count_t>(frames);
   return sf_close(file) == 0 && written;
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}  // namespace
+
+RunResult RunHost(const std::string& script) {
+  const std::string base = ::testing::TempDir() + "mevox_host_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::ofstream(base + ".txt") << script;
+  const std::string command = std::string(MEVOX_HOST_EXE) + " " + base + ".txt >" + base +
+                              ".out 2>" + base + ".err";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(base + ".out"),
+          ReadAll(base + ".err")};
 }
 
 std::string TestFolder() {

@@ -6,10 +6,14 @@
 
 #include "kit/module/hosted_plugin.h"
 
+class FakeBundle;
+
 // An instance that halves its input (so its bypass shows in the audio) and records what the
-// host sent it.
+// host sent it. Its editor is 424 by 610 pixels; it writes every editor call to its bundle's
+// log, and a press opens the bundle's press menu and press prompts, in that order.
 class FakeInstance : public HostedInstance {
  public:
+  FakeInstance(FakeBundle* bundle, int index) : mBundle(bundle), mIndex(index) {}
   void SetUp(int, int numInputs, int, double) override { mChannels = numInputs; }
   void Render(const float* const* inputs, float* const* outputs, int frames) override;
   bool SetControl(int hostControl, double plainValue) override;
@@ -21,6 +25,21 @@ class FakeInstance : public HostedInstance {
   double ParamValue(int) const override { return mParam; }
   std::string ParamHostText(int) const override { return ""; }
 
+  bool EditorSize(int* width, int* height) const override;
+  void MouseOver(int x, int y, const HostedMouseMods& mods) override;
+  void MouseDown(int x, int y, const HostedMouseMods& mods) override;
+  void MouseDrag(int x, int y, int dX, int dY, const HostedMouseMods& mods) override;
+  void MouseUp(int x, int y, const HostedMouseMods& mods) override;
+  void MouseDoubleClick(int x, int y, const HostedMouseMods& mods) override;
+  void MouseWheel(int x, int y, int steps, const HostedMouseMods& mods) override;
+  void TickEditor() override;
+  bool SaveEditorPng(const std::string& path) override;
+  std::string EditorTooltip() const override { return "Tip " + std::to_string(mIndex); }
+  void SetEditorDelegate(HostedEditorDelegate* delegate) override { mDelegate = delegate; }
+
+  FakeBundle* mBundle;
+  int mIndex;  // creation order in the bundle
+  HostedEditorDelegate* mDelegate = nullptr;
   int mChannels = 0;
   bool mBypass = false;
   double mParam = 0.0;
@@ -37,6 +56,15 @@ class FakeBundle : public HostedBundle {
   int NumLinkChannels() const override { return 0; }
 
   std::vector<FakeInstance*> mLive;  // in order of creation
+  int mCreated = 0;
+
+  // "INDEX EVENT X Y [DX DY | STEPS] [MODS]", "INDEX tick", "INDEX png PATH"
+  std::vector<std::string> mEditorLog;
+  bool mHasEditor = true;
+  std::vector<HostedMenuItem> mPressMenu;  // empty: a press opens no menu
+  int mPressPrompts = 0;
+  std::vector<std::vector<int>> mPicks;  // what each menu was answered
+  std::vector<std::string> mEntered;     // each prompt's text, "<cancel>" when cancelled
 };
 
 struct SessionResult {
@@ -62,6 +90,15 @@ WavData ReadWav(const std::string& path);
 // Writes float samples, one vector per channel, in the given libsndfile format.
 bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& samples, int rate,
               int format);
+
+struct RunResult {
+  int status = -1;  // the exit status, -1 when the host did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs the session host with the real bundle on a script, in a fresh process.
+RunResult RunHost(const std::string& script);
 
 // A fresh empty folder for the running test, ending in '/'.
 std::string TestFolder();

@@ -6,6 +6,7 @@
 
 #include "engine/mevox.h"
 #include "kit/module/hosted_editor.h"
+#include "kit/bundle_registry.h"
 #include "kit/module/hosted_plugin.h"
 
 namespace {
@@ -101,7 +102,26 @@ class MevoxHostedBundle : public HostedBundle {
 
 }  // namespace
 
+namespace {
+// The bundle is the folder three levels above this module (Mevox.bundle/Contents/MacOS/):
+// the editor finds its images there through the bundle identifier, wherever it was moved.
+void RegisterOwnBundleFolder() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&RegisterOwnBundleFolder), &info) || !info.dli_fname)
+    return;
+  std::string path = info.dli_fname;
+  for (int level = 0; level < 3; ++level) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return;
+    path.resize(slash);
+  }
+  if (!path.empty()) RegisterBundleFolder(MEVOX_BUNDLE_IDENT, path);
+}
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) HostedBundle* MevoxBundleEntry() {
   static MevoxHostedBundle bundle;
+  static const bool registered = (RegisterOwnBundleFolder(), true);
+  (void)registered;
   return &bundle;
 }

@@ -7,7 +7,6 @@
 #include "kit/iparam.h"
 #include "kit/iplug_base.h"
 #include "kit/kit_controls.h"
-#include "kit/wdl_string.h"
 
 namespace {
 const char* const kGroupTitles[IMyPopupMenuChannel::kGroupCount] = {
@@ -131,12 +130,18 @@ void IMyPopupMenuChannel::HandleWheel(int, int, const IMouseMod* mod, int steps)
 
 bool IMyPopupMenuChannel::HandleKey(int, int, int) { return false; }
 
-bool IMyPopupMenuChannel::Paint(IGraphics* graphics) {
+void IMyPopupMenuChannel::FormatDisplayText(WDL_String* out) const {
   const IParam* param = BoundParam();
-  if (!param) return true;
+  if (!out) return;
+  // The parameter's channel, not the control's unrounded value.
+  if (!param) out->Set("");
+  else if (param->Int() == 0) out->Set("OFF");
+  else param->FormatForHost(*out);
+}
+
+bool IMyPopupMenuChannel::Paint(IGraphics* graphics) {
   WDL_String text;
-  if (param->Int() == 0) text.Set("OFF");
-  else param->FormatForHost(text);
+  FormatDisplayText(&text);
   if (text.GetLength() == 0) return true;
   IText style = mTextStyle;
   if (IsDimmed()) style.mTextColor.alpha /= 2;

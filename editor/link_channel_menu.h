@@ -15,6 +15,7 @@
 #include "kit/ibitmap.h"
 #include "kit/icontrol.h"
 #include "kit/ipopup_menu.h"
+#include "kit/wdl_string.h"
 
 class IMyPopupMenuChannel : public IControl {
  public:
@@ -38,6 +39,9 @@ class IMyPopupMenuChannel : public IControl {
   // Builds the menu from the flags as they are now, runs it and takes the pick into the
   // control's value; a dismissed menu leaves the value alone. Called by HandlePress.
   void BuildChannelMenu();
+
+  // The text Paint shows: "OFF" for channel 0, else the parameter's value text (the number).
+  void FormatDisplayText(WDL_String* out) const;
 
   // The group (1..12) that holds channel (21..256), and its title.
   static int GroupOfChannel(int channel);

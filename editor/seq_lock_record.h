@@ -29,8 +29,8 @@ class SeqLockRecord {
     std::memcpy(words, &value, sizeof(T));
     const uint32_t seq = mSequence.load(std::memory_order_relaxed);
     mSequence.store(seq + 1, std::memory_order_relaxed);  // odd: write in progress
-    std::atomic_thread_fence(std::memory_order_release);
-    for (size_t i = 0; i < kWords; ++i) mWords[i].store(words[i], std::memory_order_relaxed);
+    // Release on each word: a reader that sees a new word also sees the odd sequence.
+    for (size_t i = 0; i < kWords; ++i) mWords[i].store(words[i], std::memory_order_release);
     mSequence.store(seq + 2, std::memory_order_release);
   }
 
@@ -41,8 +41,8 @@ class SeqLockRecord {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
       const uint32_t before = mSequence.load(std::memory_order_acquire);
       if (before & 1u) continue;
-      for (size_t i = 0; i < kWords; ++i) words[i] = mWords[i].load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
+      // Acquire on each word keeps the second sequence read behind the words.
+      for (size_t i = 0; i < kWords; ++i) words[i] = mWords[i].load(std::memory_order_acquire);
       if (mSequence.load(std::memory_order_relaxed) == before) {
         std::memcpy(out, words, sizeof(T));
         return true;

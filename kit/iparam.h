@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/igraphics_types.h"
 #include "kit/wdl_string.h"
 
 enum ParamKind { kTypeNone = 0, kTypeBool = 1, kTypeInt = 2, kTypeEnum = 3, kTypeDouble = 4 };
@@ -45,7 +46,9 @@ class IParam {
   const char* Group() const { return mGroup.c_str(); }
 
   ParamKind mKind = kTypeNone;
-  double mPlainValue = 0.0;
+  // Read by the editor's painting without the instance mutex while the host or the engine
+  // sets it under that mutex, so it is read and written as a whole.
+  RelaxedAtomic<double> mPlainValue{0.0};
   double mDefault = 0.0;
   double mMinimum = 0.0;
   double mMaximum = 1.0;

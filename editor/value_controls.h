@@ -1,0 +1,99 @@
+#pragma once
+// Value controls set by dragging, the wheel or typing: a knob with its value text and two
+// value fields. The stepped ones move in plain units of the parameter (1.0, 0.1 with Shift,
+// 3.0 with Control) and collect drag movement until it is worth a step; the plain field moves
+// continuously in normalised units.
+//
+// Modifiers: Option on a press restores the default; the right button (or Command) opens the
+// value prompt over the value text; Shift is tested before Control (finer before coarser).
+// Drag gearing is mDragScale x 2 for the stepped controls and x 1 for the plain field, ten
+// times finer with Shift and half with Control.
+//
+// Threads: all handlers and Paint on [main]; Paint reads the parameter's plain value, which the
+// host or the engine may change meanwhile (the kit keeps it atomic).
+#include "kit/kit_controls.h"
+
+// The knob: a frame of its strip chosen by the control's value, and below it the parameter's
+// value text.
+class IKnobMultiControlTextStepped : public IKnobControl {
+ public:
+  // The style's point size is lowered by one; the text rectangle runs from 46 pixels below the
+  // top for 1.5 times the given point size.
+  IKnobMultiControlTextStepped(IPlugBase* plug, const IRECT& rect, int paramIdx,
+                               const IBitmapStrip& bitmap, const IText& style);
+  ~IKnobMultiControlTextStepped() override = default;
+
+  void HandlePress(int x, int y, const IMouseMod* mod) override;
+  void HandleDragMove(int x, int y, int dX, int dY, const IMouseMod* mod) override;
+  void HandleDoubleClick(int x, int y, const IMouseMod* mod) override;
+  void HandleWheel(int x, int y, const IMouseMod* mod, int steps) override;
+  bool Paint(IGraphics* graphics) override;
+
+  IRECT mTextRect;    // value text and value prompt
+  IRECT mBitmapRect;  // where the knob frame is drawn
+  IBitmapStrip mBitmap;
+  double mDragAccum = 0.0;  // movement since the last step, in drag ranges; survives a release
+  double mStepNormal = 1.0;
+  double mStepFine = 0.1;
+  double mStepCoarse = 3.0;
+  int mDragRange = -1;  // pixels for the whole range before gearing; -1: the larger side
+};
+
+// Base of the stepped value field; no operations of its own.
+class IParameterButtonExtStepped : public IKnobControl {
+ public:
+  IParameterButtonExtStepped(IPlugBase* plug, const IRECT& rect, int paramIdx)
+      : IKnobControl(plug, rect, paramIdx, kVertical, kDefaultDragScale) {}
+  ~IParameterButtonExtStepped() override = default;
+};
+
+// A value text that moves in plain-unit steps (RefLevel).
+class IParameterButtonStepped : public IParameterButtonExtStepped {
+ public:
+  // Sized to one frame of bitmap at (x, y); the bitmap is neither kept nor drawn.
+  IParameterButtonStepped(IPlugBase* plug, int x, int y, int paramIdx, const IBitmapStrip& bitmap,
+                          const IText& style);
+  ~IParameterButtonStepped() override = default;
+
+  void HandlePress(int x, int y, const IMouseMod* mod) override;
+  void HandleDragMove(int x, int y, int dX, int dY, const IMouseMod* mod) override;
+  void HandleDoubleClick(int x, int y, const IMouseMod* mod) override;
+  void HandleWheel(int x, int y, const IMouseMod* mod, int steps) override;
+  bool Paint(IGraphics* graphics) override;
+
+  IRECT mTextRect;
+  IRECT mPromptRect;
+  double mDragAccum = 0.0;
+  double mStepNormal = 1.0;
+  double mStepFine = 0.1;
+  double mStepCoarse = 3.0;
+  int mDragRange = -1;
+  int mDisplayParam;  // stepped and drawn; the prompt always uses the bound parameter
+};
+
+// Base of the plain value field; no operations of its own.
+class IParameterButtonExt : public IKnobControl {
+ public:
+  IParameterButtonExt(IPlugBase* plug, const IRECT& rect, int paramIdx)
+      : IKnobControl(plug, rect, paramIdx, kVertical, kDefaultDragScale) {}
+  ~IParameterButtonExt() override = default;
+};
+
+// A value text that moves continuously in normalised units (Latency, RMS Window, and the
+// hidden store fields).
+class IParameterButton : public IParameterButtonExt {
+ public:
+  IParameterButton(IPlugBase* plug, int x, int y, int paramIdx, const IBitmapStrip& bitmap,
+                   const IText& style);
+  ~IParameterButton() override = default;
+
+  void HandlePress(int x, int y, const IMouseMod* mod) override;
+  void HandleDragMove(int x, int y, int dX, int dY, const IMouseMod* mod) override;
+  void HandleDoubleClick(int x, int y, const IMouseMod* mod) override;
+  void HandleWheel(int x, int y, const IMouseMod* mod, int steps) override;
+  bool Paint(IGraphics* graphics) override;
+
+  IRECT mTextRect;
+  IRECT mPromptRect;
+  int mDisplayParam;
+};

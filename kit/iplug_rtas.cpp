@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/igraphics.h"
+
 void IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) {
   std::lock_guard<std::recursive_mutex> lock(mStateLock);
   blockFrames = std::max(1, blockFrames);
@@ -59,7 +61,10 @@ bool IPlugRTAS::WrapperSetControl(int hostControl, double plainValue) {
   const int index = hostControl - 2;
   if (index < 0 || index >= NumHostParams() || index >= NumParams()) return false;
   std::lock_guard<std::recursive_mutex> lock(mStateLock);
-  ParamAt(index)->SetPlain(plainValue);
+  IParam* param = ParamAt(index);
+  param->SetPlain(plainValue);
+  // The editor shows what the host automates.
+  if (mEditor) mEditor->PushParameterToControls(index, param->Value(), false);
   OnParameterChange(index);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "kit/icontrol.h"
 #include "kit/igraphics.h"
 #include "support/test_host.h"
 
@@ -278,6 +279,20 @@ TEST(Tooltips, OffAndOnAgainKeepsMouseOverTracking) {
   Automate(*plug, kToggleTooltips, 0);
   EXPECT_FALSE(gui->mTooltipsOn);
   EXPECT_TRUE(gui->mTrackMouseOver);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AutomationInTheEditor, HostAutomationMovesTheParametersControls) {
+  MevoxPtr plug = MakeInstance(0);
+  IGraphics* gui = plug->GetGUI();
+  auto* knob = new IControl(plug.get(), IRECT(0, 0, 10, 10), kDriveFX);
+  gui->AddControl(knob);
+  Automate(*plug, kDriveFX, 12.0);
+  EXPECT_DOUBLE_EQ(knob->mNormValue.Load(), 0.75);
+  EXPECT_EQ(plug->mDriveFXDb, 12.0);
 }
 
 }  // namespace

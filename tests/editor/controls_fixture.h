@@ -1,4 +1,6 @@
 #pragma once
+#include <unistd.h>
+
 // Helpers for the editor controls' tests: modifier sets, mouse gestures on a graphics context,
 // strips that only size a control, painted strips whose frames have distinct colours, and a
 // popup responder that records what it was shown.
@@ -54,7 +56,9 @@ inline IBitmapStrip SizedStrip(int w, int h, int frames) {
 // A decoded strip whose frame i is filled with colors[i].
 inline IBitmapStrip PaintedStrip(int w, int h, const std::vector<IColor>& colors) {
   const int id = FreshBitmapId();
-  const std::string path = ::testing::TempDir() + "mevox-strip-" + std::to_string(id) + ".png";
+  // Test cases run as parallel processes: keep each process's files apart.
+  const std::string path = ::testing::TempDir() + "mevox-strip-" + std::to_string(getpid()) +
+                           "-" + std::to_string(id) + ".png";
   EXPECT_TRUE(WriteStripPng(path, w, h, colors));
   return LoadCachedBitmap(id, path, static_cast<int>(colors.size()));
 }

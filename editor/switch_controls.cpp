@@ -56,7 +56,9 @@ void ISwitchControl2::HandlePress(int, int, const IMouseMod* mod) {
   }
   if (mod && mod->rightButton) {
     value -= step;
-    if (value < 0.0) value = 1.0;
+    // Mirrors the forward limit: steps of 1/(N - 1) down from 1.0 can end a rounding error
+    // below 0, which is still the first frame (the push holds it at 0).
+    if (value < -0.001) value = 1.0;
   }
   mNormValue = value;
   MarkChanged(true);

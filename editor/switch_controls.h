@@ -12,7 +12,7 @@
 
 // Left button: one frame forward, wrapping to 0 once past 1.001 (so nine steps of 1/9 still
 // show the last frame). Right button (or Command, which the kit reports as both): one frame
-// back, wrapping to 1.0 below 0. A double click is a second press.
+// back, wrapping to 1.0 once below -0.001. A double click is a second press.
 class ISwitchControl2 : public IBitmapControl {
  public:
   ISwitchControl2(IPlugBase* plug, int x, int y, int paramIdx, const IBitmapStrip& bitmap);

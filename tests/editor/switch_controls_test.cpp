@@ -54,6 +54,19 @@ TEST_F(SwitchControlsTest, TenFrameSwitchShowsTheLastFrameAfterNineStepsThenWrap
   EXPECT_EQ(s->mNormValue, 0.0);
 }
 
+// Backwards, nine steps of 1/9 from 1.0 end a rounding error below 0: that is still the first
+// frame, and only the next step wraps to the last.
+TEST_F(SwitchControlsTest, TenFrameSwitchReachesTheFirstFrameBackwardsThenWraps) {
+  auto* s = new ISwitchControl2(plug.get(), 0, 0, kTestLevel, SizedStrip(20, 20, 10));
+  g->AddControl(s);
+  s->TakeValueFromPlug(1.0);
+  for (int i = 0; i < 9; ++i) Click(g, 5, 5, Mods("R"));
+  EXPECT_EQ(s->FrameForValue(), 1);
+  EXPECT_EQ(plug->ParamAt(kTestLevel)->Value(), 0.0);
+  Click(g, 5, 5, Mods("R"));
+  EXPECT_EQ(s->mNormValue, 1.0);
+}
+
 TEST_F(SwitchControlsTest, DoubleClickOnSwitchStepsTwice) {
   auto* s = new ISwitchControl2(plug.get(), 0, 0, kTestLevel, SizedStrip(20, 20, 3));
   g->AddControl(s);

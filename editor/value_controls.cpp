@@ -32,17 +32,21 @@ double OnGrid(double x, double step) { return std::floor(x / step + 0.5) * step;
 // Movement along the drag axis, positive towards a higher value (up, or right).
 int AxisMovement(int axis, int dX, int dY) { return axis == IKnobControl::kVertical ? -dY : dX; }
 
-// The stepped drag: collects movement in drag ranges and moves the value only when the
-// candidate lands on another grid point; every event pushes, moved or not.
+// The stepped drag: collects movement in drag ranges (never beyond the ends of the range) and
+// moves the value only when the candidate lands on another grid point; every event pushes,
+// moved or not.
 void SteppedDrag(IKnobControl& control, const IParam* param, double& accum, int dragRange,
                  const Steps& steps, int dX, int dY, const IMouseMod* mod) {
   const IRECT& r = control.mDrawRect;
   const int range = dragRange == -1 ? std::max(r.W(), r.H()) : dragRange;
   if (param && range > 0) {
-    accum += static_cast<double>(AxisMovement(control.mDragAxis, dX, dY)) / range;
     const double gear = GearFor(mod, control.mDragScale, 2.0);
     const double step = StepFor(mod, steps);
     const double value = control.mNormValue;
+    // Movement past an end of the range is not collected, so turning back acts at once
+    // instead of first paying back the overshoot.
+    accum = std::clamp(accum + static_cast<double>(AxisMovement(control.mDragAxis, dX, dY)) / range,
+                       -value * gear, (1.0 - value) * gear);
     const double candidate = std::clamp(value + accum / gear, 0.0, 1.0);
     const double from = OnGrid(param->DenormalizeValue(value), step);
     const double to = OnGrid(param->DenormalizeValue(candidate), step);

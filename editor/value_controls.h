@@ -32,7 +32,9 @@ class IKnobMultiControlTextStepped : public IKnobControl {
   IRECT mTextRect;    // value text and value prompt
   IRECT mBitmapRect;  // where the knob frame is drawn
   IBitmapStrip mBitmap;
-  double mDragAccum = 0.0;  // movement since the last step, in drag ranges; survives a release
+  // Movement since the last step, in drag ranges; survives a release. Held so that it never
+  // points past an end of the range.
+  double mDragAccum = 0.0;
   double mStepNormal = 1.0;
   double mStepFine = 0.1;
   double mStepCoarse = 3.0;

@@ -110,6 +110,33 @@ TEST_F(ValueControlsTest, CollectedMovementSurvivesTheRelease) {
   g->OnMouseUp(140, 300, IMouseMod());
 }
 
+// Movement past either end of the range is not collected: turning back moves the knob at once,
+// also in a later drag.
+TEST_F(ValueControlsTest, MovementPastTheEndOfTheRangeIsNotCollected) {
+  IKnobMultiControlTextStepped* k = AddKnob();
+  IParameterButtonStepped* ref = AddRefLevel();
+  k->TakeValueFromPlug(1.0);
+  plug->ParamAt(kDriveFX)->SetPlain(24.0);
+  g->OnMouseDown(140, 300, Mods("L"));
+  DragUp(140, 300, 300, Mods("L"));
+  EXPECT_NEAR(Plain(kDriveFX), 24.0, 1e-9);
+  g->OnMouseUp(140, 300, IMouseMod());
+  g->OnMouseDown(140, 300, Mods("L"));
+  for (int i = 0; i < 9; ++i) g->OnMouseDrag(140, 300, 0, 1, Mods("L"));
+  EXPECT_NEAR(Plain(kDriveFX), 23.0, 1e-9);
+  g->OnMouseUp(140, 300, IMouseMod());
+
+  // The RefLevel field at its bottom, dragged further down, then up: 70 * 8 / 48 = 11.7 pixels
+  // a dB.
+  ref->TakeValueFromPlug(0.0);
+  plug->ParamAt(kRefLevel)->SetPlain(-48.0);
+  g->OnMouseDown(20, 150, Mods("L"));
+  g->OnMouseDrag(20, 150, 0, 500, Mods("L"));
+  g->OnMouseDrag(20, 150, 0, -6, Mods("L"));
+  EXPECT_NEAR(Plain(kRefLevel), -47.0, 1e-9);
+  g->OnMouseUp(20, 150, IMouseMod());
+}
+
 TEST_F(ValueControlsTest, PressKeepsAnOffGridValueAndTheWheelSnapsIt) {
   IParameterButtonStepped* b = AddRefLevel();
   Automate(*plug, kRefLevel, -18.04);

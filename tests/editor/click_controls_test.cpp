@@ -207,10 +207,12 @@ TEST_F(ClickControlsTest, TextWrittenFromAnotherThreadIsNeverReadTorn) {
     for (int i = 0; !stop.load(); ++i) {
       t->SetLabelText(i % 2 ? a.c_str() : b.c_str());
       t->SetTextStyle(WhiteText(i % 2 ? 20 : 30));
+      // A writer that never pauses starves every reader under a slow (sanitized) build.
+      std::this_thread::yield();
     }
   });
   int torn = 0, read = 0;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 2000000 && read < 20000; ++i) {
     char text[ITextControl2::kLabelCapacity];
     if (!t->ReadLabelText(text, sizeof text)) {
       ++torn;

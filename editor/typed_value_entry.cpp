@@ -1,7 +1,9 @@
 #include "editor/typed_value_entry.h"
 
 #include <charconv>
+#include <limits>
 #include <string>
+#include <system_error>
 
 #include "kit/icontrol.h"
 #include "kit/iparam.h"
@@ -29,7 +31,13 @@ double ReadDecimal(const std::string& text) {
   if (whole.empty() && fraction.empty()) return 0.0;
   const std::string clean = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction);
   double value = 0.0;
-  std::from_chars(clean.data(), clean.data() + clean.size(), value);
+  const auto result = std::from_chars(clean.data(), clean.data() + clean.size(), value);
+  // Too many digits for a double: an overflow reads as infinite (then clamped to the range like
+  // any other value), an underflow as 0.
+  if (result.ec == std::errc::result_out_of_range)
+    value = whole.find_first_not_of('0') != std::string::npos
+                ? std::numeric_limits<double>::infinity()
+                : 0.0;
   return negative ? -value : value;
 }
 

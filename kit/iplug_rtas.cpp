@@ -1,6 +1,7 @@
 #include "kit/iplug_rtas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/igraphics.h"
 
@@ -9,7 +10,8 @@ void IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, dou
   blockFrames = std::max(1, blockFrames);
   mBlockFrames = blockFrames;
   SetConnections(numInputs, numOutputs);
-  mRateHz = rateHz;
+  // A rate of 0, below 0 or not a number would leave the rate-dependent settings unusable.
+  if (std::isfinite(rateHz) && rateHz > 0.0) mRateHz = rateHz;
   if (blockFrames > mCapacity) {
     mScratch.assign(static_cast<size_t>(blockFrames) * 4, 0.0);
     mCapacity = blockFrames;
@@ -18,10 +20,11 @@ void IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, dou
 }
 
 void IPlugRTAS::WrapperRender(const float* const* inputs, float* const* outputs, int frames) {
+  if (frames <= 0) return;
   std::lock_guard<std::recursive_mutex> lock(mStateLock);
   const int numIn = NumInputsConnected();
   const int numOut = NumOutputsConnected();
-  if (mBypass || mCapacity == 0) {
+  if (WrapperBypass() || mCapacity == 0) {
     // Copy through doubles so inputs and outputs may alias.
     for (int c = 0; c < numOut; ++c) {
       if (!outputs[c]) continue;
@@ -36,8 +39,11 @@ void IPlugRTAS::WrapperRender(const float* const* inputs, float* const* outputs,
   double* in[2] = {&mScratch[0], &mScratch[static_cast<size_t>(mCapacity)]};
   double* out[2] = {&mScratch[static_cast<size_t>(mCapacity) * 2],
                     &mScratch[static_cast<size_t>(mCapacity) * 3]};
+  // The scratch may be larger than the current block size after the host shrank it; the
+  // plug-in never gets more than the block size it was told.
+  const int blockFrames = std::clamp(mBlockFrames, 1, mCapacity);
   for (int done = 0; done < frames;) {
-    const int n = std::min(mCapacity, frames - done);
+    const int n = std::min(blockFrames, frames - done);
     for (int c = 0; c < 2; ++c) {
       if (c < numIn && inputs[c])
         for (int i = 0; i < n; ++i) in[c][i] = inputs[c][done + i];
@@ -55,7 +61,7 @@ void IPlugRTAS::WrapperRender(const float* const* inputs, float* const* outputs,
 
 bool IPlugRTAS::WrapperSetControl(int hostControl, double plainValue) {
   if (hostControl == 1) {
-    mBypass = plainValue != 0.0;
+    WrapperSetBypass(plainValue != 0.0);
     return true;
   }
   const int index = hostControl - 2;

@@ -2,6 +2,7 @@
 // The host wrapper: what the host application calls on an instance. It owns the conversion
 // buffers between the host's floats and the plug-in's doubles, sized at set-up, so a render
 // allocates nothing.
+#include <atomic>
 #include <vector>
 
 #include "kit/iplug_base.h"
@@ -11,12 +12,14 @@ class IPlugRTAS : public IPlugBase {
   using IPlugBase::IPlugBase;
 
   // [main] Before the first block, in the host's order: attach, block size, host controls,
-  // connect channels, rate, then the stream-reset hook. Calling it again is a format change.
+  // connect channels, rate, then the stream-reset hook (mStateLock held). Calling it again is a
+  // format change. A rate that is not a positive number keeps the previous rate.
   void WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz);
 
   // [audio] Holds mStateLock for the whole call. inputs and outputs may be the same memory.
   // With master bypass on, each input is copied to its output, extra outputs are silent and
-  // the plug-in is not called. Longer renders than the block size are split.
+  // the plug-in is not called. Longer renders than the block size are split; a render of no
+  // frames (or fewer) does nothing.
   void WrapperRender(const float* const* inputs, float* const* outputs, int frames);
 
   // [any] Host control 1 is the master bypass; control i + 2 is parameter i, given in plain
@@ -26,15 +29,16 @@ class IPlugRTAS : public IPlugBase {
   bool WrapperSetControl(int hostControl, double plainValue);
   int WrapperNumControls() const { return NumHostParams() + 1; }
 
-  void WrapperSetBypass(bool on) { mBypass = on; }
-  bool WrapperBypass() const { return mBypass; }
+  // [any] The host switches the master bypass from its own thread while blocks render.
+  void WrapperSetBypass(bool on) { mBypass.store(on, std::memory_order_relaxed); }
+  bool WrapperBypass() const { return mBypass.load(std::memory_order_relaxed); }
   void WrapperSetHostProductName(const char* name) { mHostProductName = name ? name : ""; }
 
  protected:
   const char* WrapperHostProductName() const override { return mHostProductName.c_str(); }
 
  private:
-  bool mBypass = false;
+  std::atomic<bool> mBypass{false};
   int mCapacity = 0;
   std::string mHostProductName = "ProTools";
   std::vector<double> mScratch;  // 2 inputs then 2 outputs, mCapacity frames each

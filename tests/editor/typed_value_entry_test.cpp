@@ -1,7 +1,9 @@
 // Typed value entry: the "k" decimal point, and how a typed value reaches its control.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "editor/typed_value_entry.h"
 #include "kit/test_plug.h"
@@ -33,6 +35,11 @@ TEST(ParseTypedNumberTest, DecimalReading) {
   EXPECT_DOUBLE_EQ(ParseTypedNumber("2K5k"), 2000.0);
   EXPECT_DOUBLE_EQ(ParseTypedNumber(nullptr), 0.0);
   EXPECT_DOUBLE_EQ(ParseTypedNumber("-18.04"), -18.04);
+  // More digits than a double holds: an overflow is infinite, an underflow 0.
+  const std::string huge(400, '9');
+  EXPECT_EQ(ParseTypedNumber(huge.c_str()), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseTypedNumber(("-" + huge).c_str()), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseTypedNumber(("0." + std::string(400, '0') + "1").c_str()), 0.0);
 }
 
 using TypedValueEntryTest = EditorTest;

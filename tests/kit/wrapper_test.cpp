@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,60 @@ TEST(Wrapper, RenderConvertsInPlaceAndSplitsLongCalls) {
   EXPECT_EQ(plug.mLargestBlock, 64);
 }
 
+TEST(Wrapper, RenderSplitsAtTheCurrentBlockSizeAfterItShrank) {
+  Doubler plug;
+  plug.WrapperSetUp(64, 2, 2, 48000.0);
+  plug.WrapperSetUp(16, 2, 2, 48000.0);
+  std::vector<float> left(64, 0.25f), right(64, 0.25f);
+  float* io[2] = {left.data(), right.data()};
+  plug.WrapperRender(io, io, 64);
+  EXPECT_EQ(plug.mLargestBlock, 16);
+  EXPECT_EQ(plug.mBlocks, 4);
+  EXPECT_EQ(left[63], 0.5f);
+}
+
+TEST(Wrapper, UnusableRateAndEmptyRendersAreIgnored) {
+  Doubler plug;
+  plug.WrapperSetUp(64, 2, 2, 48000.0);
+  for (double bad : {0.0, -44100.0, std::nan("")}) {
+    plug.WrapperSetUp(64, 2, 2, bad);
+    EXPECT_EQ(plug.mRateHz, 48000.0) << bad;
+  }
+  std::vector<float> left(8, 0.25f), right(8, 0.25f);
+  float* io[2] = {left.data(), right.data()};
+  for (bool bypass : {false, true}) {
+    plug.WrapperSetBypass(bypass);
+    plug.WrapperRender(io, io, 0);
+    plug.WrapperRender(io, io, -5);
+  }
+  EXPECT_EQ(plug.mBlocks, 0);
+  EXPECT_EQ(left[0], 0.25f);
+}
+
+// The host switches the master bypass from its own thread while the audio thread renders; a
+// sanitizer build reports a race here unless the switch is shared safely.
+TEST(Wrapper, MasterBypassMaySwitchWhileBlocksRender) {
+  Doubler plug;
+  plug.WrapperSetUp(32, 2, 2, 48000.0);
+  std::atomic<bool> stop{false};
+  std::thread host([&] {
+    for (int i = 0; !stop; ++i) plug.WrapperSetControl(1, i % 2);
+  });
+  std::vector<float> left(32, 0.25f), right(32, 0.25f);
+  const float* in[2] = {left.data(), right.data()};
+  std::vector<float> outLeft(32), outRight(32);
+  float* out[2] = {outLeft.data(), outRight.data()};
+  for (int block = 0; block < 500; ++block) {
+    plug.WrapperRender(in, out, 32);
+    ASSERT_TRUE(outLeft[0] == 0.25f || outLeft[0] == 0.5f);  // bypassed or processed, whole
+  }
+  stop = true;
+  host.join();
+  plug.WrapperSetControl(1, 0.0);
+  plug.WrapperRender(in, out, 32);
+  EXPECT_EQ(outLeft[0], 0.5f);
+}
+
 TEST(Wrapper, MasterBypassCopiesInputsAndSkipsThePlugin) {
   Doubler plug;
   plug.WrapperSetUp(64, 1, 2, 48000.0);
@@ -107,7 +162,7 @@ TEST(Wrapper, GuiEditTellsTheHostThenCallsTheHook) {
 TEST(Wrapper, HostFacts) {
   Doubler plug;
   EXPECT_STREQ(plug.ApiNameText(), "RTAS");
-  EXPECT_STREQ(plug.ArchNameText(), sizeof(void*) == 8 ? "x64" : "x32");
+  EXPECT_STREQ(plug.ArchNameText(), "x32");  // the shipped format, on any build
   EXPECT_EQ(plug.mLatencySamples, 0);
   EXPECT_EQ(plug.mHostIdentifier, -1);
   plug.QueryHostId();

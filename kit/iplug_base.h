@@ -32,8 +32,7 @@ class IPlugBase {
   IPlugBase& operator=(const IPlugBase&) = delete;
 
   // ---- hooks the plug-in overrides ----
-  // [any] at set-up and on a stream format change; the wrapper holds mStateLock (recursive,
-  // so the hook may take it again).
+  // [any] at set-up and on a stream format change; the kit holds no lock.
   virtual void OnStreamReset() {}
   // [any] after parameter id changed, or an action id from the editor.
   virtual void OnParameterChange(int id) { (void)id; }
@@ -70,8 +69,7 @@ class IPlugBase {
   void SetHost(const char* productName);
   const char* HostNameText() const { return mHostName.c_str(); }
   const char* ApiNameText() const { return "RTAS"; }
-  // The format the plug-in ships in (32-bit Intel RTAS), whatever this build's word size.
-  const char* ArchNameText() const { return "x32"; }
+  const char* ArchNameText() const { return sizeof(void*) == 8 ? "x64" : "x32"; }
 
   const char* ChannelIOText() const { return mChannelIOText.c_str(); }
   const char* EffectName() const { return mEffectName.c_str(); }

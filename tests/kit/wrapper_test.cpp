@@ -162,7 +162,7 @@ TEST(Wrapper, GuiEditTellsTheHostThenCallsTheHook) {
 TEST(Wrapper, HostFacts) {
   Doubler plug;
   EXPECT_STREQ(plug.ApiNameText(), "RTAS");
-  EXPECT_STREQ(plug.ArchNameText(), "x32");  // the shipped format, on any build
+  EXPECT_STREQ(plug.ArchNameText(), sizeof(void*) == 8 ? "x64" : "x32");
   EXPECT_EQ(plug.mLatencySamples, 0);
   EXPECT_EQ(plug.mHostIdentifier, -1);
   plug.QueryHostId();

@@ -32,7 +32,8 @@ class IPlugBase {
   IPlugBase& operator=(const IPlugBase&) = delete;
 
   // ---- hooks the plug-in overrides ----
-  // [any] at set-up and on a stream format change; the kit holds no lock.
+  // [any] at set-up and on a stream format change; the wrapper holds mStateLock (recursive,
+  // so the hook may take it again).
   virtual void OnStreamReset() {}
   // [any] after parameter id changed, or an action id from the editor.
   virtual void OnParameterChange(int id) { (void)id; }
@@ -69,6 +70,7 @@ class IPlugBase {
   void SetHost(const char* productName);
   const char* HostNameText() const { return mHostName.c_str(); }
   const char* ApiNameText() const { return "RTAS"; }
+  // This build's own architecture: a 64-bit build is not "x32".
   const char* ArchNameText() const { return sizeof(void*) == 8 ? "x64" : "x32"; }
 
   const char* ChannelIOText() const { return mChannelIOText.c_str(); }

@@ -67,11 +67,12 @@ LinkChannelRecord& LinkRecordFor(int channel) {
 void LinkChannelRecord::PostCommand(int32_t id, double value) {
   const uint64_t ticket = mNextTicket.fetch_add(1, std::memory_order_relaxed) + 1;
   LinkCommandSlot& slot = mCommandSlots[ticket % kLinkCommandSlots];
-  // Invalidate the slot, write it, then stamp it with this ticket.
+  // Invalidate the slot, write it, then stamp it with this ticket. Release on each field
+  // (no standalone fence, which ThreadSanitizer does not model): a reader that sees a new
+  // field also sees the cleared ticket.
   slot.mTicket.store(0, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  slot.mCommandId.store(id, std::memory_order_relaxed);
-  slot.mCommandValue.store(value, std::memory_order_relaxed);
+  slot.mCommandId.store(id, std::memory_order_release);
+  slot.mCommandValue.store(value, std::memory_order_release);
   slot.mTicket.store(ticket, std::memory_order_release);
   // A later ticket replaces an earlier one; never let an older post win over a newer one.
   uint64_t pending = mPendingTicket.load(std::memory_order_relaxed);
@@ -87,9 +88,9 @@ LinkCommand LinkChannelRecord::ReadCommand() const {
   if (ticket == 0) return command;
   const LinkCommandSlot& slot = mCommandSlots[ticket % kLinkCommandSlots];
   if (slot.mTicket.load(std::memory_order_acquire) != ticket) return command;
-  const int32_t id = slot.mCommandId.load(std::memory_order_relaxed);
-  const double value = slot.mCommandValue.load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
+  // Acquire on each field keeps the second ticket read behind them.
+  const int32_t id = slot.mCommandId.load(std::memory_order_acquire);
+  const double value = slot.mCommandValue.load(std::memory_order_acquire);
   if (slot.mTicket.load(std::memory_order_relaxed) != ticket) return command;
   command.id = id;
   command.value = value;

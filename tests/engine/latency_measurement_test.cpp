@@ -73,3 +73,25 @@ TEST(LatencyAction, SecondPressStopsWithoutApplying) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain longer than the delay lines hold: the detector still finds it, and the Latency
+// parameter's range brings the latency, both delay lengths and the hold-off to the top.
+TEST(LatencyMeasurementBeyondRange, ClampsEverythingToTheDelayCapacity) {
+  PairRig rig(512);
+  rig.SetChain(6.0, kMaxDelaySamples + 100);
+  rig.Render(2048);
+  Mevox& r = *rig.mReceiver;
+  r.OnParameterChange(kActionMeasureLatency);
+  for (int i = 0; i < 1000 && r.mMeasuringLatency; ++i) rig.Render(512);
+  ASSERT_FALSE(r.mMeasuringLatency);
+  EXPECT_EQ(r.mLatencyDetector.mResult, kMaxDelaySamples + 100);
+  EXPECT_EQ(r.mLatency, kMaxDelaySamples);
+  EXPECT_EQ(r.ParamAt(kLatency)->Value(), kMaxDelaySamples);
+  EXPECT_EQ(r.mDelayLine[0].mLength, kMaxDelaySamples);
+  EXPECT_EQ(r.mDelayLine[1].mLength, kMaxDelaySamples);
+  EXPECT_EQ(r.mHoldOffLength, kMaxDelaySamples);
+}
+
+}  // namespace

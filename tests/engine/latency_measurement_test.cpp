@@ -61,11 +61,19 @@ TEST(LatencyAction, SecondPressStopsWithoutApplying) {
   PairRig rig(512);
   Mevox& r = *rig.mReceiver;
   rig.Render(1024);
+  rig.SetSource(NoiseSource(0.3));
   r.OnParameterChange(kActionMeasureLatency);
   rig.Render(1024);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkSilence);
+  // While it measures, the receiver outputs silence and meters nothing.
+  for (const auto& channel : rig.LastOutput())
+    for (float s : channel) ASSERT_EQ(s, 0.0f);
+  EXPECT_EQ(r.mPreLoudness, 0.0);
+  EXPECT_EQ(r.mPostLoudness, 0.0);
+  r.mPreMaxLoudness = 0.5;
   r.OnParameterChange(kActionMeasureLatency);
   EXPECT_FALSE(r.mMeasuringLatency);
+  EXPECT_EQ(r.mPreMaxLoudness, 0.0);
   EXPECT_EQ(r.mLatencyDetector.mActive, 0);
   rig.Render(1024);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);

@@ -30,21 +30,24 @@ void Mevox::ProcessLinkBlock(double** inputs, double** outputs, int frames, int 
 
   mDrive = 1.0;
   const bool sender = mMode == kSender;
-  if (sender) ProcessSenderTransfer(record, in, frames, stereo);
+  // The receiver may write the state while this block runs: one read decides both whether
+  // the input is divided and what is output.
+  const int senderState = sender ? record.mLinkState.load(std::memory_order_relaxed) : 0;
+  if (sender) ProcessSenderTransfer(record, senderState, in, frames, stereo);
 
   const bool linked = record.mFramesReady.load(std::memory_order_acquire) != 0;
   if (!sender) PushControlValue(mReceiverLed, linked ? 1.0 : 0.0);
   mPreLoudness = 0.0;
   mPostLoudness = 0.0;
 
-  if (sender) ProcessSenderOutput(record, in, out, frames);
+  if (sender) ProcessSenderOutput(senderState, in, out, frames);
   else ProcessReceiver(record, in, out, frames, linked);
 
   PeriodicSection(frames, !sender && linked);
 }
 
-void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, double* const* in, int frames,
-                                  bool stereo) {
+void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
+                                  int frames, bool stereo) {
   const int channel = mLinkChannel;
   const bool waiting = record.mFramesReady.load(std::memory_order_acquire) != 0;
   PushControlValue(mSenderLed, waiting ? 0.0 : 1.0);
@@ -60,7 +63,7 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, double* const* in, 
     preDivisor = Divisor(record.mPreGain.load(std::memory_order_relaxed));
     inverseDivisor = Divisor(record.mInverseGain.load(std::memory_order_relaxed));
   }
-  if (record.mLinkState.load(std::memory_order_relaxed) == kLinkNormal) {
+  if (state == kLinkNormal) {
     const int numDistinct = stereo ? 2 : 1;
     for (int i = 0; i < frames; ++i)
       for (int c = 0; c < numDistinct; ++c) in[c][i] = (in[c][i] / preDivisor) / inverseDivisor;
@@ -72,9 +75,8 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, double* const* in, 
   record.mFramesReady.store(count, std::memory_order_release);
 }
 
-void Mevox::ProcessSenderOutput(const LinkChannelRecord& record, double* const* in,
-                                double* const* out, int frames) {
-  const int state = record.mLinkState.load(std::memory_order_relaxed);
+void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out,
+                                int frames) {
   for (int i = 0; i < frames; ++i) {
     const double l = in[0][i], r = in[1][i];
     double ol = 0.0, orr = 0.0;

@@ -40,6 +40,9 @@ void Mevox::SetParamControlsAsUser(int id, double plain) {
   const double normalized = param->NormalizeValue(plain);
   IGraphics* gui = GetGUI();
   if (HasBoundControl(gui, id)) {
+    // A change made straight through the kit leaves the controls showing the old value;
+    // bring them to the parameter first, so "differs" is judged against what is in force.
+    gui->PushParameterToControls(id, param->Value(), false);
     gui->SetParameterControlsAsUser(id, normalized, true);
   } else if (normalized != param->GetNormalized()) {
     SetParameterFromGUI(id, normalized);

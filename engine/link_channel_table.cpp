@@ -65,15 +65,20 @@ LinkChannelRecord& LinkRecordFor(int channel) {
 }
 
 void LinkChannelRecord::PostCommand(int32_t id, double value) {
-  const uint64_t ticket = mNextTicket.fetch_add(1, std::memory_order_relaxed) + 1;
-  LinkCommandSlot& slot = mCommandSlots[ticket % kLinkCommandSlots];
-  // Invalidate the slot, write it, then stamp it with this ticket.
-  slot.mTicket.store(0, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  slot.mCommandId.store(id, std::memory_order_relaxed);
-  slot.mCommandValue.store(value, std::memory_order_relaxed);
-  slot.mTicket.store(ticket, std::memory_order_release);
-  // A later ticket replaces an earlier one; never let an older post win over a newer one.
+  // Claim the pair: from an even sequence to the odd one after it. Retry only past posts
+  // that completed meanwhile; one still being written stands as the later post.
+  uint64_t seq = mCommandSeq.load(std::memory_order_relaxed);
+  do {
+    if (seq & 1u) return;
+  } while (!mCommandSeq.compare_exchange_weak(seq, seq + 1, std::memory_order_acquire,
+                                              std::memory_order_relaxed));
+  // Release on each field: a reader that sees a new field also sees the odd sequence.
+  mCommandId.store(id, std::memory_order_release);
+  mCommandValue.store(value, std::memory_order_release);
+  const uint64_t ticket = seq + 2;
+  mCommandSeq.store(ticket, std::memory_order_release);
+  // Raise the pending stamp to this post's; a stamp of an overwritten post never matches
+  // the sequence again, so it reads as none.
   uint64_t pending = mPendingTicket.load(std::memory_order_relaxed);
   while (pending < ticket && !mPendingTicket.compare_exchange_weak(
                                  pending, ticket, std::memory_order_acq_rel,
@@ -85,12 +90,11 @@ LinkCommand LinkChannelRecord::ReadCommand() const {
   LinkCommand command;
   const uint64_t ticket = mPendingTicket.load(std::memory_order_acquire);
   if (ticket == 0) return command;
-  const LinkCommandSlot& slot = mCommandSlots[ticket % kLinkCommandSlots];
-  if (slot.mTicket.load(std::memory_order_acquire) != ticket) return command;
-  const int32_t id = slot.mCommandId.load(std::memory_order_relaxed);
-  const double value = slot.mCommandValue.load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
-  if (slot.mTicket.load(std::memory_order_relaxed) != ticket) return command;
+  if (mCommandSeq.load(std::memory_order_acquire) != ticket) return command;
+  // Acquire on each field keeps the second sequence read behind them.
+  const int32_t id = mCommandId.load(std::memory_order_acquire);
+  const double value = mCommandValue.load(std::memory_order_acquire);
+  if (mCommandSeq.load(std::memory_order_relaxed) != ticket) return command;
   command.id = id;
   command.value = value;
   command.ticket = ticket;

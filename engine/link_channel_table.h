@@ -18,18 +18,8 @@ enum LinkState : int32_t { kLinkNormal = 0, kLinkSilence = 1, kLinkImpulse = 2, 
 struct LinkCommand {
   int32_t id = kNoLinkCommand;
   double value = 0.0;
-  uint64_t ticket = 0;  // which post this is; 0 for none
+  uint64_t ticket = 0;  // the stamp of the post read; 0 for none
 };
-
-// One posted command. Each post writes a slot of its own (by ticket), so no poster ever waits
-// for another or for the receiver; the slot's ticket brackets the write like a sequence lock.
-struct LinkCommandSlot {
-  std::atomic<uint64_t> mTicket{0};
-  std::atomic<int32_t> mCommandId{kNoLinkCommand};
-  std::atomic<double> mCommandValue{0.0};
-};
-
-constexpr int kLinkCommandSlots = 8;
 
 struct LinkChannelRecord {
   std::atomic<int32_t> mSenders{0};
@@ -43,12 +33,17 @@ struct LinkChannelRecord {
   int32_t mNumChannels = 2;
   double* mBuffers[2] = {nullptr, nullptr};
 
-  // The pending command: the ticket of the latest post not yet applied, 0 for none.
+  // The pending command, under a sequence lock: mCommandSeq is odd while a post writes the
+  // pair and advances by 2 with every post; mPendingTicket is the stamp of the post not yet
+  // applied, 0 for none.
+  std::atomic<uint64_t> mCommandSeq{0};
+  std::atomic<int32_t> mCommandId{kNoLinkCommand};
+  std::atomic<double> mCommandValue{0.0};
   std::atomic<uint64_t> mPendingTicket{0};
-  std::atomic<uint64_t> mNextTicket{0};
-  LinkCommandSlot mCommandSlots[kLinkCommandSlots];
 
-  // Posts a command, replacing one not yet applied. Wait-free; any thread.
+  // Posts a command, replacing one not yet applied. Never waits: a post that meets another
+  // one being written gives way to it, as the two overlap and either may count as the later.
+  // Any thread.
   void PostCommand(int32_t id, double value);
   // The pending command as one consistent unit: id kNoLinkCommand when there is none, or
   // when a post is being written right now (it is seen on a later read).

@@ -34,6 +34,8 @@ Mevox::Mevox()
     mHasReceiver[i].store(false, std::memory_order_relaxed);
   }
   ClaimLinkTable();
+  // Held from its creation on: a failure before it is bound must still stop its thread.
+  IGraphics* graphics = nullptr;
   try {
     mInParameterChange = false;
     mSampleRate = mRateHz;
@@ -58,7 +60,7 @@ Mevox::Mevox()
 
     // The refresh thread starts with the graphics context and may call OnPeriodicIdle from
     // here on: everything it reads is set above.
-    IGraphics* graphics = new IGraphicsMac(this, kEditorWidth, kEditorHeight, 0);
+    graphics = new IGraphicsMac(this, kEditorWidth, kEditorHeight, 0);
     graphics->mBundleIdent = MEVOX_BUNDLE_IDENT;
     BindGraphics(graphics);
 
@@ -69,7 +71,7 @@ Mevox::Mevox()
     UpdateControlsForMode();
   } catch (...) {
     // Undo the claim and the join so the table's counts stay true.
-    if (IGraphics* graphics = GetGUI()) {
+    if (graphics) {
       graphics->mRefreshThread.Stop();
       BindGraphics(nullptr);
       delete graphics;
@@ -158,9 +160,10 @@ Mevox* CreateMevoxInstance() {
   // Created once, even when two first calls race; lives until the process exits.
   static std::recursive_mutex factoryMutex;
   std::lock_guard<std::recursive_mutex> lock(factoryMutex);
+  // Nothing may escape to the host: any failure of construction reads as no instance.
   try {
     return new Mevox();
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return nullptr;
   }
 }

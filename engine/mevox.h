@@ -162,10 +162,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
     return (channel >= 0 && channel < kLinkTableSize) ? channel : 0;
   }
   void InitRateDependent();
-  void ProcessSenderTransfer(LinkChannelRecord& record, double* const* in, int frames,
-                             bool stereo);
-  void ProcessSenderOutput(const LinkChannelRecord& record, double* const* in,
-                           double* const* out, int frames);
+  void ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
+                             int frames, bool stereo);
+  void ProcessSenderOutput(int state, double* const* in, double* const* out, int frames);
   void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
                        int frames, bool linked);
   void FinishLatencyMeasurement();

@@ -61,15 +61,45 @@ TEST(LatencyAction, SecondPressStopsWithoutApplying) {
   PairRig rig(512);
   Mevox& r = *rig.mReceiver;
   rig.Render(1024);
+  rig.SetSource(NoiseSource(0.3));
   r.OnParameterChange(kActionMeasureLatency);
   rig.Render(1024);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkSilence);
+  // While it measures, the receiver outputs silence and meters nothing.
+  for (const auto& channel : rig.LastOutput())
+    for (float s : channel) ASSERT_EQ(s, 0.0f);
+  EXPECT_EQ(r.mPreLoudness, 0.0);
+  EXPECT_EQ(r.mPostLoudness, 0.0);
+  r.mPreMaxLoudness = 0.5;
   r.OnParameterChange(kActionMeasureLatency);
   EXPECT_FALSE(r.mMeasuringLatency);
+  EXPECT_EQ(r.mPreMaxLoudness, 0.0);
   EXPECT_EQ(r.mLatencyDetector.mActive, 0);
   rig.Render(1024);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
   EXPECT_EQ(r.mLatency, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A chain longer than the delay lines hold: the detector still finds it, and the Latency
+// parameter's range brings the latency, both delay lengths and the hold-off to the top.
+TEST(LatencyMeasurementBeyondRange, ClampsEverythingToTheDelayCapacity) {
+  PairRig rig(512);
+  rig.SetChain(6.0, kMaxDelaySamples + 100);
+  rig.Render(2048);
+  Mevox& r = *rig.mReceiver;
+  r.OnParameterChange(kActionMeasureLatency);
+  for (int i = 0; i < 1000 && r.mMeasuringLatency; ++i) rig.Render(512);
+  ASSERT_FALSE(r.mMeasuringLatency);
+  EXPECT_EQ(r.mLatencyDetector.mResult, kMaxDelaySamples + 100);
+  EXPECT_EQ(r.mLatency, kMaxDelaySamples);
+  EXPECT_EQ(r.ParamAt(kLatency)->Value(), kMaxDelaySamples);
+  EXPECT_EQ(r.mDelayLine[0].mLength, kMaxDelaySamples);
+  EXPECT_EQ(r.mDelayLine[1].mLength, kMaxDelaySamples);
+  EXPECT_EQ(r.mHoldOffLength, kMaxDelaySamples);
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(LinkCommand, LaterPostReplacesEarlierAndClearKeepsNewerPost) {
 // another post's value, and the final post is always taken.
 TEST(LinkCommand, PostsRacingTheClearAreNeverLostOrTorn) {
   LinkChannelRecord& record = LinkRecordFor(10);
-  constexpr int kPosters = 3;
+  constexpr int kPosters = 8;
   constexpr int kPosts = 20000;
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};

@@ -296,3 +296,31 @@ TEST(AutomationInTheEditor, HostAutomationMovesTheParametersControls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change the engine makes straight through the kit (a reset) leaves the value field of the
+// parameter behind; a recall through the controls must still end with the parameter at the
+// recalled value, or the session stores another gain than the one in use.
+TEST(SnapshotRecallThroughControls, AStaleValueFieldDoesNotSwallowTheRecall) {
+  MevoxPtr plug = MakeInstance(0);
+  IGraphics* gui = plug->GetGUI();
+  auto* field = new IControl(plug.get(), IRECT(0, 0, 10, 10), kGainDiffStore);
+  gui->AddControl(field);
+  Automate(*plug, kLevelMatch, kMatchManual);
+  Automate(*plug, kGainDiffStore, 3.0);
+  Automate(*plug, kStorePostGain0, 3.0);  // snapshot 0 holds the same 3 dB
+  Automate(*plug, kResetGainDiff, 1);
+  ASSERT_EQ(plug->ParamAt(kGainDiffStore)->Value(), 0.0);
+
+  IMouseMod click;
+  click.leftButton = true;
+  gui->OnMouseDown(500, 500, click);
+  Automate(*plug, kSnapShot, 0);
+  gui->OnMouseUp(500, 500, IMouseMod());
+  EXPECT_EQ(plug->mGainDiffDb, 3.0);
+  EXPECT_EQ(plug->ParamAt(kGainDiffStore)->Value(), 3.0);
+  EXPECT_DOUBLE_EQ(field->mNormValue.Load(), plug->ParamAt(kGainDiffStore)->GetNormalized());
+}
+
+}  // namespace

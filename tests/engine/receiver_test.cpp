@@ -145,3 +145,39 @@ TEST(ReceiverLongBlock, FramesBeyondTheLinkBufferTakeSilenceAsPreFx) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mono receiver behind a stereo sender: both post samples are its one input, and the one
+// output buffer keeps channel 1's result, which comes from the second link buffer.
+TEST(ReceiverMono, KeepsChannelOnesResultFromTheSecondLinkBuffer) {
+  MevoxPtr sender = MakeInstance(64, 2, 48000.0);
+  MevoxPtr receiver = MakeInstance(64, 1, 48000.0);
+  ASSERT_EQ(receiver->mMode.load(), kReceiver);
+  ASSERT_EQ(receiver->mLinkChannel.load(), sender->mLinkChannel.load());
+  Automate(*receiver, kLevelMatch, kMatchManual);
+  struct Case {
+    int ab, delta;
+    float out;
+  } cases[] = {
+      {0, 0, 0.25f},           // pre side: link buffer 1
+      {1, 0, 0.75f},           // post side: the mono input
+      {1, 1, 0.25f - 0.75f},   // delta: link buffer 1 minus the mono input
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ab * 2 + c.delta);
+    Automate(*receiver, kABFX, c.ab);
+    Automate(*receiver, kDeltaMonitor, c.delta);
+    for (int block = 0; block < 2; ++block) {
+      std::vector<std::vector<float>> in{std::vector<float>(64, 0.5f),
+                                         std::vector<float>(64, 0.25f)};
+      RenderInPlace(*sender, in);
+      std::vector<std::vector<float>> io{std::vector<float>(64, 0.75f)};
+      RenderInPlace(*receiver, io);
+      EXPECT_EQ(io[0][63], c.out);
+    }
+  }
+  LinkRecordFor(1).mFramesReady.store(0);
+}
+
+}  // namespace

@@ -34,6 +34,7 @@ Mevox::Mevox()
     mHasReceiver[i].store(false, std::memory_order_relaxed);
   }
   ClaimLinkTable();
+  mClaimed = true;
   // Held from its creation on: a failure before it is bound must still stop its thread.
   IGraphics* graphics = nullptr;
   try {
@@ -50,7 +51,11 @@ Mevox::Mevox()
     JoinLinkChannel();
 
     for (DelayLine& line : mDelayLine) {
-      if (!line.Create(kMaxDelaySamples)) throw std::bad_alloc();
+      if (!line.Create(kMaxDelaySamples)) {
+        // The factory sees the failure and destroys the instance.
+        ReleaseLink();
+        return;
+      }
       line.SetLength(mLatency);
     }
     mFadeMs = 5000.0;
@@ -69,6 +74,7 @@ Mevox::Mevox()
     for (int id : kParamDeclarationOrder) DeclareParameter(id);
     RefreshLinkOccupancy();
     UpdateControlsForMode();
+    mConstructed = true;
   } catch (...) {
     // Undo the claim and the join so the table's counts stay true.
     if (graphics) {
@@ -76,17 +82,24 @@ Mevox::Mevox()
       BindGraphics(nullptr);
       delete graphics;
     }
-    if (mJoined) LeaveLinkChannel();
-    gLiveInstanceCount.fetch_sub(1);
+    ReleaseLink();
     throw;
   }
+}
+
+void Mevox::ReleaseLink() {
+  if (!mClaimed) return;
+  mClaimed = false;
+  gLiveInstanceCount.fetch_sub(1);
+  if (mJoined) LeaveLinkChannel();
+  mJoined = false;
 }
 
 Mevox::~Mevox() {
   // The refresh thread reads this instance's state: stop it before any of it goes away.
   if (IGraphics* graphics = GetGUI()) graphics->mRefreshThread.Stop();
-  gLiveInstanceCount.fetch_sub(1);
-  LeaveLinkChannel();
+  // One count down and one leave, unless a failed construction gave them back already.
+  ReleaseLink();
   for (DelayLine& line : mDelayLine) line.Free();
 }
 
@@ -162,7 +175,12 @@ Mevox* CreateMevoxInstance() {
   std::lock_guard<std::recursive_mutex> lock(factoryMutex);
   // Nothing may escape to the host: any failure of construction reads as no instance.
   try {
-    return new Mevox();
+    Mevox* plug = new Mevox();
+    if (!plug->Constructed()) {
+      delete plug;
+      return nullptr;
+    }
+    return plug;
   } catch (...) {
     return nullptr;
   }

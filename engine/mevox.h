@@ -31,6 +31,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // and the channel menu's role.
   void OnPeriodicIdle() override;
 
+  // False when construction failed (an allocation); the factory then destroys the instance.
+  bool Constructed() const { return mConstructed; }
+
   // ---- link channel membership ----
   void AutoAssignLink();
   void JoinLinkChannel();
@@ -177,7 +180,12 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   double ParamReal(int id) const;
   void MoveLink(int role, int channel);
 
+  // Counts the table down and leaves the channel, once.
+  void ReleaseLink();
+
+  bool mClaimed = false;
   bool mJoined = false;
+  bool mConstructed = false;
 };
 
 // Hands the instance's role to its link-channel menu, when that exists.

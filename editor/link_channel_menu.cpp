@@ -6,6 +6,7 @@
 #include "kit/igraphics.h"
 #include "kit/iparam.h"
 #include "kit/iplug_base.h"
+#include "editor/value_controls.h"
 #include "kit/kit_controls.h"
 
 namespace {
@@ -117,15 +118,7 @@ void IMyPopupMenuChannel::BuildChannelMenu() {
 }
 
 void IMyPopupMenuChannel::HandleWheel(int, int, const IMouseMod* mod, int steps) {
-  IGraphics* graphics = Graphics();
-  if (graphics) graphics->mButtonHeld = true;
-  double step = 0.01;
-  if (mod && mod->shiftKey) step = 0.001;
-  else if (mod && mod->controlKey) step = 0.05;
-  // The control keeps the unrounded sum, so fine steps add up until the channel moves.
-  mNormValue += steps * step;
-  MarkChanged(true);
-  if (graphics) graphics->mButtonHeld = false;
+  WheelInNormalizedSteps(*this, mod, steps);
 }
 
 bool IMyPopupMenuChannel::HandleKey(int, int, int) { return false; }

@@ -125,6 +125,17 @@ IText LoweredBy1(const IText& style) {
 
 }  // namespace
 
+void WheelInNormalizedSteps(IControl& control, const IMouseMod* mod, int steps) {
+  IGraphics* graphics = control.Graphics();
+  if (graphics) graphics->mButtonHeld = true;
+  double step = 0.01;
+  if (mod && mod->shiftKey) step = 0.001;
+  else if (mod && mod->controlKey) step = 0.05;
+  control.mNormValue += steps * step;
+  control.MarkChanged(true);
+  if (graphics) graphics->mButtonHeld = false;
+}
+
 // ---- IKnobMultiControlTextStepped ----
 
 IKnobMultiControlTextStepped::IKnobMultiControlTextStepped(IPlugBase* plug, const IRECT& rect,
@@ -225,14 +236,7 @@ void IParameterButton::HandleDragMove(int, int, int dX, int dY, const IMouseMod*
 void IParameterButton::HandleDoubleClick(int, int, const IMouseMod*) { RestoreDefault(*this); }
 
 void IParameterButton::HandleWheel(int, int, const IMouseMod* mod, int steps) {
-  IGraphics* graphics = Graphics();
-  if (graphics) graphics->mButtonHeld = true;
-  double step = 0.01;
-  if (mod && mod->shiftKey) step = 0.001;
-  else if (mod && mod->controlKey) step = 0.05;
-  mNormValue += steps * step;
-  MarkChanged(true);
-  if (graphics) graphics->mButtonHeld = false;
+  WheelInNormalizedSteps(*this, mod, steps);
 }
 
 bool IParameterButton::Paint(IGraphics* graphics) {

@@ -41,6 +41,11 @@ class IKnobMultiControlTextStepped : public IKnobControl {
   int mDragRange = -1;  // pixels for the whole range before gearing; -1: the larger side
 };
 
+// One wheel event in normalised steps (0.01, Shift 0.001, Control 0.05), counted as a click:
+// the button-down flag is set around the push. The control keeps the unrounded sum, so fine
+// steps add up until the parameter moves.
+void WheelInNormalizedSteps(IControl& control, const IMouseMod* mod, int steps);
+
 // Base of the stepped value field; no operations of its own.
 class IParameterButtonExtStepped : public IKnobControl {
  public:

@@ -68,9 +68,10 @@
 //   knob:                                 frame i + 1 for normalized value i / 100; the pointer
 //                                         sweeps from -135 degrees (-24 dB) to +135 degrees (+24 dB)
 //
-// The value fields (simple_parameter*) are plain dark boxes: the controls draw
-// their value text over them (in 212/212/212). The six level displays have no
-// image; the receiver's background draws their boxes under their rectangles.
+// The value fields and the link-channel menu draw only their text (in 212/212/212):
+// their images (simple_parameter*) only size them and are never drawn. So the
+// backgrounds draw a box under each field, as under the six level displays: the
+// link channel in both views, Latency, RMS Window and RefLevel in the receiver's.
 
 #include <cairo.h>
 
@@ -520,11 +521,13 @@ void TitleBar(cairo_t* cr, const std::string& role) {
   Text(cr, role, 412, 21, 1.0);
 }
 
-// Labels of the row at y 62 that both views show (mode, link channel, auto link).
-void SharedRowLabels(cairo_t* cr) {
+// Labels of the row at y 62 that both views show (mode, link channel, auto link),
+// and the box of the link-channel menu at (98,62), 40 x 22.
+void SharedRow(cairo_t* cr) {
   Label(cr, "MODE", 16 + 78 / 2.0, 57);
   Label(cr, "LINK", 98 + 40 / 2.0, 57);
   Label(cr, "AUTO", 140 + 22 / 2.0, 57);
+  FieldBox(cr, 98, 62, 40, 22);
 }
 
 void Footer(cairo_t* cr) {
@@ -540,7 +543,7 @@ void SenderBackground(cairo_t* cr) {
   SetColor(cr, kPanel);
   cairo_paint(cr);
   TitleBar(cr, "SENDER");
-  SharedRowLabels(cr);
+  SharedRow(cr);
   // the LED at (186,51), 28 x 28
   Label(cr, "LINK ACTIVE", 186 + 28 + 6, 69, 0.0);
 
@@ -613,11 +616,13 @@ void ReceiverBackground(cairo_t* cr) {
   SetColor(cr, kPanel);
   cairo_paint(cr);
   TitleBar(cr, "RECEIVER");
-  SharedRowLabels(cr);
+  SharedRow(cr);
   Label(cr, "LATENCY", 163 + 74 / 2.0, 57);
   Label(cr, "PDC", 240 + 30 / 2.0, 57);
   Label(cr, "WINDOW ms", 272 + 66 / 2.0, 57);
   Label(cr, "METER", 342 + 80 / 2.0, 57);
+  FieldBox(cr, 163, 62, 74, 22);  // Latency
+  FieldBox(cr, 272, 62, 66, 22);  // RMS Window
 
   // display boxes: the six level displays draw their text into these rectangles
   auto display = [&](double l, double t, double r, double b) { FieldBox(cr, l, t, r - l, b - t); };
@@ -628,6 +633,7 @@ void ReceiverBackground(cairo_t* cr) {
   Label(cr, "DIFF dB", 128, 124);
   Label(cr, "GAIN dB", 218, 124);
   Label(cr, "REF dBFS", 51, 136);
+  FieldBox(cr, 16, 141, 70, 24);  // RefLevel
   display(94, 129, 162, 166);
   display(184, 129, 252, 166);
   Label(cr, "CURRENT", 128, 204);

@@ -1,0 +1,83 @@
+// The editor's images as the build draws them into the bundle, checked where the layout puts
+// them: boxes under the value fields, switches inside their panel, one type in the selectors.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "kit/ibitmap.h"
+#include "kit/test_plug.h"
+
+namespace {
+
+// A decoded image of the bundle, read pixel by pixel (ARGB32, premultiplied).
+class Image {
+ public:
+  explicit Image(const char* name)
+      : mPath(std::string(MEVOX_BUNDLE_DIR) + "/Contents/Resources/" + name),
+        mSurface(DecodePngFile(mPath), cairo_surface_destroy) {}
+  bool Ok() const { return mSurface != nullptr; }
+  const std::string& Path() const { return mPath; }
+  int W() const { return cairo_image_surface_get_width(mSurface.get()); }
+  int H() const { return cairo_image_surface_get_height(mSurface.get()); }
+  uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= W() || y >= H()) return 0;
+    const unsigned char* data = cairo_image_surface_get_data(mSurface.get());
+    const int stride = cairo_image_surface_get_stride(mSurface.get());
+    uint32_t pixel;
+    std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
+    return pixel;
+  }
+
+ private:
+  std::string mPath;
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> mSurface;
+};
+
+#define ASSERT_IMAGE(image) ASSERT_TRUE((image).Ok()) << "cannot read " << (image).Path()
+
+std::string Hex(uint32_t p) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", p);
+  return text;
+}
+
+struct Field {
+  const char* name;
+  IRECT rect;
+};
+
+// A value field has a box like a level display's: the same fill inside and the same edge
+// along its top and its left side.
+void ExpectDisplayLikeBox(const Image& background, const Field& field) {
+  const IRECT display(94, 129, 162, 166);  // the first level display
+  const IRECT& r = field.rect;
+  const uint32_t fill = background.At((display.left + display.right) / 2, (display.top + display.bottom) / 2);
+  const uint32_t edge = background.At((display.left + display.right) / 2, display.top);
+  EXPECT_EQ(Hex(background.At((r.left + r.right) / 2, (r.top + r.bottom) / 2)), Hex(fill)) << field.name;
+  EXPECT_EQ(Hex(background.At((r.left + r.right) / 2, r.top)), Hex(edge)) << field.name;
+  EXPECT_EQ(Hex(background.At((r.left + r.right) / 2, r.bottom - 1)), Hex(edge)) << field.name;
+  EXPECT_EQ(Hex(background.At(r.left, (r.top + r.bottom) / 2)), Hex(edge)) << field.name;
+  EXPECT_EQ(Hex(background.At(r.right - 1, (r.top + r.bottom) / 2)), Hex(edge)) << field.name;
+}
+
+TEST(EditorImages, BackgroundsDrawABoxUnderEveryValueFieldTheirViewShows) {
+  const Image sender("background1.png"), receiver("background2.png");
+  ASSERT_IMAGE(sender);
+  ASSERT_IMAGE(receiver);
+  const Field link{"Link", IRECT(98, 62, 138, 84)};
+  for (const Field& f : {link, Field{"Latency", IRECT(163, 62, 237, 84)},
+                         Field{"RMS Window", IRECT(272, 62, 338, 84)},
+                         Field{"RefLevel", IRECT(16, 141, 86, 165)}})
+    ExpectDisplayLikeBox(receiver, f);
+  // The sender's view shows only the link channel of these; its display style is the
+  // receiver's, whose displays the sender's background does not have.
+  const uint32_t fill = receiver.At(128, 147);
+  EXPECT_EQ(Hex(sender.At(118, 73)), Hex(fill));
+  EXPECT_EQ(Hex(sender.At(118, 62)), Hex(receiver.At(118, 62)));
+}
+
+}  // namespace

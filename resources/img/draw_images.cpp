@@ -44,8 +44,12 @@
 //                                               the dark face of the knob
 //   ab.png                        64 x 44, 2    at (227,279): x 227..291, y 279..323; the knob ends at
 //                                               x 197, the delta switch starts at x 365
-//   deltamonitor.png              56 x 44, 2    at (365,257): x 365..421, y 257..301
-//   disable_pregain_storage.png   56 x 44, 2    at (365,306): x 365..421, y 306..350; starts below 301
+//   deltamonitor.png              48 x 44, 2    at (365,257): x 365..413, y 257..301
+//   disable_pregain_storage.png   48 x 44, 2    at (365,306): x 365..413, y 306..350; starts below 301
+//                                               Both lie in the receiver's drive panel, x 8..416 and
+//                                               y 258..386 with its edge on the outer pixels: the top
+//                                               3 rows are empty, so the body runs from y 260 (309),
+//                                               and it ends 2 px before the right edge at x 415
 //
 //   m_manual.png, m_auto.png,     70 x 32, 2    Match Mode: w = 70, gap = (225 - 3*70)/3 = 5, buttons at
 //   m_gstg.png                                  x 114..184, 189..259, 264..334, y 488..520, which is the
@@ -785,9 +789,15 @@ int main(int argc, char** argv) {
 
   out.Strip("active.png", 70, 26, 2, [](cairo_t* cr, int i) { LampSwitch(cr, 70, 26, i == 1, {"ACTIVE"}, false); });
   out.Strip("m_inv.png", 70, 32, 2, [](cairo_t* cr, int i) { LampSwitch(cr, 70, 32, i == 1, {"INVERSE"}, false); });
-  out.Strip("deltamonitor.png", 56, 44, 2, [](cairo_t* cr, int i) { LampSwitch(cr, 56, 44, i == 1, {"DELTA"}, true); });
-  out.Strip("disable_pregain_storage.png", 56, 44, 2,
-            [](cairo_t* cr, int i) { LampSwitch(cr, 56, 44, i == 1, {"NO", "STORE"}, true); });
+  // The two switches in the corner of the drive panel keep clear of its edge (see the top).
+  auto panelSwitch = [](std::vector<std::string> lines) {
+    return [lines](cairo_t* cr, int i) {
+      cairo_translate(cr, 0, 3);
+      LampSwitch(cr, 48, 41, i == 1, lines, true);
+    };
+  };
+  out.Strip("deltamonitor.png", 48, 44, 2, panelSwitch({"DELTA"}));
+  out.Strip("disable_pregain_storage.png", 48, 44, 2, panelSwitch({"NO", "STORE"}));
 
   // A/B: frame 1 pre-FX (value 0), frame 2 post-FX (value 1).
   out.Strip("ab.png", 64, 44, 2, [](cairo_t* cr, int i) {

@@ -80,4 +80,31 @@ TEST(EditorImages, BackgroundsDrawABoxUnderEveryValueFieldTheirViewShows) {
   EXPECT_EQ(Hex(sender.At(118, 62)), Hex(receiver.At(118, 62)));
 }
 
+// Every pixel that a frame of the image at (x, y) draws lies over plain panel fill: inside
+// the panel, clear of its edge and its rounded corners.
+void ExpectOverPanelFill(const Image& background, const char* name, int frames, int x, int y,
+                         uint32_t fill) {
+  const Image image(name);
+  ASSERT_IMAGE(image);
+  const int h = image.H() / frames;
+  int outside = 0;
+  std::string first;
+  for (int frame = 0; frame < frames; ++frame)
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < image.W(); ++px) {
+        if (Alpha(image.At(px, frame * h + py)) == 0) continue;
+        if (background.At(x + px, y + py) == fill) continue;
+        if (outside++ == 0) first = std::to_string(x + px) + "," + std::to_string(y + py);
+      }
+  EXPECT_EQ(outside, 0) << name << " first at " << first;
+}
+
+TEST(EditorImages, DeltaAndNoStoreLieInsideTheirPanel) {
+  const Image receiver("background2.png");
+  ASSERT_IMAGE(receiver);
+  const uint32_t fill = receiver.At(340, 380);  // the drive panel, below the switches
+  ExpectOverPanelFill(receiver, "deltamonitor.png", 2, 365, 257, fill);
+  ExpectOverPanelFill(receiver, "disable_pregain_storage.png", 2, 365, 306, fill);
+}
+
 }  // namespace

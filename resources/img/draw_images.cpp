@@ -355,27 +355,39 @@ void LampSwitch(cairo_t* cr, int w, int h, bool on, const std::vector<std::strin
   }
 }
 
-// The font of a popup selector: one size and weight for all its choices, the largest up to
-// 10.5 px at which the longest choice fits; bold while that is 9 px or more, else regular.
+// A popup selector: its frame width and its choices, one frame each.
+struct SelectorSpec {
+  int w;
+  std::vector<std::string> choices;
+};
+
+// The text of a selector runs from x 5 to 3 px before its drop-down mark, which starts at w - 11.
+constexpr double kSelectorTextX = 5;
+double SelectorTextWidth(int w) { return w - 11 - 3 - kSelectorTextX; }
+
+// The font of the popup selectors: one size and weight for every choice of every selector, the
+// largest up to 10.5 px at which each choice fits its selector; bold while that is 8.5 px or
+// more, else regular. The selectors sit side by side in one row, so they share it.
 struct SelectorFont {
   double size;
   bool bold;
 };
 
-SelectorFont FitSelectorFont(cairo_t* cr, const std::vector<std::string>& choices, double maxWidth) {
+SelectorFont FitSelectorFont(cairo_t* cr, const std::vector<SelectorSpec>& selectors) {
   for (bool bold : {true, false}) {
     double size = 10.5;
-    for (const auto& c : choices) {
-      FitFont(cr, c, size, bold, maxWidth);
-      size = FontSize(cr);
-    }
-    if (size >= 9.0 || !bold) return {size, bold};
+    for (const SelectorSpec& sel : selectors)
+      for (const auto& c : sel.choices) {
+        FitFont(cr, c, size, bold, SelectorTextWidth(sel.w));
+        size = FontSize(cr);
+      }
+    if (size >= 8.5 || !bold) return {size, bold};
   }
-  return {9.0, false};
+  return {8.5, false};
 }
 
 // A popup selector frame: a value box with the choice text and a drop-down mark.
-void Selector(cairo_t* cr, int w, int h, const std::vector<std::string>& choices, int choice) {
+void Selector(cairo_t* cr, int w, int h, const std::string& text, const SelectorFont& f) {
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
   VerticalGradient(cr, 0, h, Hex(0x24272d), Hex(0x121316));
   cairo_fill_preserve(cr);
@@ -383,17 +395,16 @@ void Selector(cairo_t* cr, int w, int h, const std::vector<std::string>& choices
   SetColor(cr, kFieldEdge);
   cairo_stroke(cr);
   // drop-down mark
-  const double ax = w - 8.5, ay = h / 2.0;
+  const double ax = w - 7.5, ay = h / 2.0;
   cairo_move_to(cr, ax - 3.5, ay - 2);
   cairo_line_to(cr, ax + 3.5, ay - 2);
   cairo_line_to(cr, ax, ay + 2.5);
   cairo_close_path(cr);
   SetColor(cr, kAccent);
   cairo_fill(cr);
-  const SelectorFont f = FitSelectorFont(cr, choices, w - 19);
   Font(cr, f.size, f.bold);
   SetColor(cr, kHeading);
-  Text(cr, choices[choice], 5, h / 2.0 + CapHeight(cr) / 2);
+  Text(cr, text, kSelectorTextX, h / 2.0 + CapHeight(cr) / 2);
 }
 
 // One frame of the Drive FX knob for normalized value v (0..1).
@@ -745,11 +756,23 @@ int main(int argc, char** argv) {
   out.Strip("drive_source_gain.png", 102, 102, 101, [](cairo_t* cr, int i) { Knob(cr, 102, i / 100.0); });
 
   // Frame k + 1 shows choice k, in the order of the parameter's value texts.
-  out.Strip("selector_plugin_mode.png", 78, 22, 2,
-            [](cairo_t* cr, int i) { Selector(cr, 78, 22, {"Sender", "Receiver"}, i); });
-  out.Strip("selector_rms_mode.png", 80, 22, 6, [](cairo_t* cr, int i) {
-    Selector(cr, 80, 22, {"RMS Summed", "RMS Averaged", "EBU R128 ML", "EBU R128 SL", "VU", "Max Peak"}, i);
-  });
+  const SelectorSpec pluginMode{78, {"Sender", "Receiver"}};
+  const SelectorSpec measureMode{80, {"RMS Summed", "RMS Averaged", "EBU R128 ML", "EBU R128 SL", "VU", "Max Peak"}};
+  SelectorFont selectorFont{};
+  {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    selectorFont = FitSelectorFont(cr, {pluginMode, measureMode});
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+  }
+  for (const auto& [name, sel] : {std::make_pair("selector_plugin_mode.png", &pluginMode),
+                                  std::make_pair("selector_rms_mode.png", &measureMode)}) {
+    const SelectorSpec* spec = sel;
+    out.Strip(name, spec->w, 22, static_cast<int>(spec->choices.size()), [spec, &selectorFont](cairo_t* cr, int i) {
+      Selector(cr, spec->w, 22, spec->choices[static_cast<size_t>(i)], selectorFont);
+    });
+  }
 
   auto field = [](int w, int h) { return [w, h](cairo_t* cr, int) { FieldBox(cr, 0, 0, w, h); }; };
   out.Strip("simple_parameter.png", 74, 22, 1, field(74, 22));

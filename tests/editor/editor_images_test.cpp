@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -105,6 +106,39 @@ TEST(EditorImages, DeltaAndNoStoreLieInsideTheirPanel) {
   const uint32_t fill = receiver.At(340, 380);  // the drive panel, below the switches
   ExpectOverPanelFill(receiver, "deltamonitor.png", 2, 365, 257, fill);
   ExpectOverPanelFill(receiver, "disable_pregain_storage.png", 2, 365, 306, fill);
+}
+
+// Selector frames: the drop-down mark is amber, the text light grey on a dark box.
+bool IsMark(uint32_t p) { return Red(p) - Blue(p) > 48; }
+bool IsText(uint32_t p) { return !IsMark(p) && Blue(p) > 0x50; }
+
+TEST(EditorImages, BothSelectorsUseOneTypeThatKeepsClearOfTheMark) {
+  const Image plugin("selector_plugin_mode.png"), measure("selector_rms_mode.png");
+  ASSERT_IMAGE(plugin);
+  ASSERT_IMAGE(measure);
+  ASSERT_EQ(plugin.H() % 2, 0);
+  ASSERT_EQ(measure.H() % 6, 0);
+  const int h = plugin.H() / 2;
+  ASSERT_EQ(measure.H() / 6, h);
+  // "Receiver" (Plugin Mode, frame 2) and "RMS Summed" (Measure Mode, frame 1) start with the
+  // same letter at the same place: in one type it is the same picture.
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < 10; ++x) differing += plugin.At(x, h + y) != measure.At(x, y);
+  EXPECT_EQ(differing, 0);
+  // No choice runs into the drop-down mark: three clear columns at least.
+  for (const Image* image : {&plugin, &measure})
+    for (int frame = 0; frame < image->H() / h; ++frame) {
+      int textRight = -1, markLeft = image->W();
+      for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < image->W() - 2; ++x) {
+          const uint32_t p = image->At(x, frame * h + y);
+          if (IsMark(p)) markLeft = std::min(markLeft, x);
+          else if (IsText(p)) textRight = std::max(textRight, x);
+        }
+      EXPECT_GT(textRight, 10) << image->Path() << " frame " << frame + 1;
+      EXPECT_GT(markLeft - textRight, 3) << image->Path() << " frame " << frame + 1;
+    }
 }
 
 }  // namespace

@@ -86,6 +86,8 @@
 #include <string>
 #include <vector>
 
+#include "help_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -682,7 +684,8 @@ void ReceiverBackground(cairo_t* cr) {
 // ---------------------------------------------------------------------------------------------
 // Help page
 
-void HelpPage(cairo_t* cr, int w, int h) {
+// Returns false when the text runs past the bottom of the page.
+bool HelpPage(cairo_t* cr, int w, int h) {
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 8);
   SetColor(cr, Hex(0x101216));
   cairo_fill_preserve(cr);
@@ -697,30 +700,9 @@ void HelpPage(cairo_t* cr, int w, int h) {
   SetColor(cr, kDimText);
   Text(cr, "click anywhere to close", w - 16, 25, 1.0);
 
-  struct Para { const char* head; const char* body; };
-  const Para paras[] = {
-      {"Pair", "Put one Mevox set to Sender before the effects chain and one set to Receiver after it. "
-               "Both must use the same LINK channel; AUTO links the pair on a free channel. The LED "
-               "lights while the link runs."},
-      {"PDC", "With audio playing, click PDC in the Receiver to measure the chain's latency in "
-              "samples; click again to stop. The latency can also be typed in."},
-      {"Meter", "METER chooses the measurement: RMS summed or averaged over WINDOW ms, EBU R128 "
-                "momentary or short-term, VU or max peak. REF is the reference level in dBFS."},
-      {"Pre-FX", "DIFF and GAIN show the input level against REF. BALANCE sets the gain that feeds "
-                 "the chain at REF (from the maximum, with Ctrl from the current level); RESET "
-                 "clears a row."},
-      {"Match", "MANUAL keeps the post-FX gain until you press BALANCE; AUTO follows the level "
-                "difference; GAIN STG feeds the chain at REF plus DRIVE FX and takes both out "
-                "again. INVERSE corrects before the chain instead of after it."},
-      {"Listen", "A/B switches between the PRE and POST signal; DELTA plays the difference of "
-                 "the two. NO STORE keeps the matched gain from being saved."},
-      {"Snapshots", "1 to 4 select and recall a snapshot; STORE saves the gain and drive into "
-                    "the selected one, CLEAR empties it."},
-      {"All pairs", "Shift-click on a control applies the change to every Mevox pair."},
-  };
-  const double textX = 88, textW = w - textX - 16, lineH = 13.5;
-  double y = 52;
-  for (const Para& p : paras) {
+  const double textX = 88, textW = w - textX - 16, lineH = 13;
+  double y = 52, lastBaseline = y;
+  for (const HelpParagraph& p : kHelpParagraphs) {
     Font(cr, 10, true);
     SetColor(cr, kAccent);
     Text(cr, p.head, 16, y);
@@ -728,10 +710,14 @@ void HelpPage(cairo_t* cr, int w, int h) {
     SetColor(cr, kHeading);
     for (const std::string& line : Wrap(cr, p.body, textW)) {
       Text(cr, line, textX, y);
+      lastBaseline = y;
       y += lineH;
     }
     y += 7;
   }
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  return lastBaseline + font.descent <= h - 8;
 }
 
 }  // namespace
@@ -889,7 +875,11 @@ int main(int argc, char** argv) {
     });
   }
 
-  out.Strip("help_page.png", 400, 470, 1, [](cairo_t* cr, int) { HelpPage(cr, 400, 470); });
+  out.Strip("help_page.png", 400, 470, 1, [&out](cairo_t* cr, int) {
+    if (HelpPage(cr, 400, 470)) return;
+    std::fprintf(stderr, "mevox_draw_images: help_page.png: the text does not fit the page\n");
+    ++out.failures;
+  });
 
   return out.failures == 0 ? 0 : 1;
 }

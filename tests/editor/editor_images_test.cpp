@@ -1,5 +1,6 @@
 // The editor's images as the build draws them into the bundle, checked where the layout puts
-// them: boxes under the value fields, switches inside their panel, one type in the selectors.
+// them: boxes under the value fields, switches inside their panel, one type in the selectors,
+// and the help page's wording.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "kit/ibitmap.h"
 #include "kit/test_plug.h"
+#include "resources/img/help_text.h"
 
 namespace {
 
@@ -139,6 +141,19 @@ TEST(EditorImages, BothSelectorsUseOneTypeThatKeepsClearOfTheMark) {
       EXPECT_GT(textRight, 10) << image->Path() << " frame " << frame + 1;
       EXPECT_GT(markLeft - textRight, 3) << image->Path() << " frame " << frame + 1;
     }
+}
+
+// The help page says which changes reach every pair: those whose change the plug-in posts to
+// the other link channels, and only those.
+TEST(EditorImages, HelpPageNamesTheControlsWhoseShiftChangeReachesEveryPair) {
+  std::string allPairs;
+  for (const HelpParagraph& p : kHelpParagraphs)
+    if (std::string(p.head) == "All pairs") allPairs = p.body;
+  ASSERT_FALSE(allPairs.empty());
+  for (const char* control : {"ACTIVE", "DRIVE FX", "A/B", "match mode", "DELTA", "NO STORE", "RESET", "BALANCE"})
+    EXPECT_NE(allPairs.find(control), std::string::npos) << control;
+  EXPECT_NE(allPairs.find("other controls act on this pair only"), std::string::npos);
+  EXPECT_EQ(allPairs.find("on a control"), std::string::npos);
 }
 
 }  // namespace

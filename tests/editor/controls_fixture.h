@@ -6,6 +6,7 @@
 // popup responder that records what it was shown.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,30 @@ inline int BrightestRedIn(IGraphics* g, const IRECT& r) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) best = std::max(best, Red(g->PixelAt(x, y)));
   return best;
+}
+
+// The whole picture after a full repaint.
+inline std::vector<uint32_t> Picture(IGraphics* g) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < g->Height(); ++y)
+    for (int x = 0; x < g->Width(); ++x) pixels.push_back(g->PixelAt(x, y));
+  return pixels;
+}
+
+// How many pixels of the full repaint differ from the same picture in which control c is
+// replaced by text drawn in style into rect: 0 when c paints exactly that text there.
+inline int PixelsUnlikeText(IGraphics* g, IControl* c, const IText& style, const char* text,
+                            const IRECT& rect) {
+  g->PaintAll();
+  const std::vector<uint32_t> shown = Picture(g);
+  c->Conceal(true);
+  g->PaintAll();
+  g->DrawTextStyled(style, text, rect);
+  c->Conceal(false);
+  const std::vector<uint32_t> expected = Picture(g);
+  int differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != expected[i];
+  return differing;
 }
 
 // Answers every popup menu with path and keeps a copy of the last root shown (its submenus

@@ -1,6 +1,4 @@
 #pragma once
-#include <unistd.h>
-
 // Helpers for the editor controls' tests: modifier sets, mouse gestures on a graphics context,
 // strips that only size a control, painted strips whose frames have distinct colours, and a
 // popup responder that records what it was shown.
@@ -54,12 +52,12 @@ inline IBitmapStrip SizedStrip(int w, int h, int frames) {
   return s;
 }
 
-// A decoded strip whose frame i is filled with colors[i].
+// A decoded strip whose frame i is filled with colors[i]. Its PNG is written into a folder of
+// its own, which goes as soon as the cache has decoded it.
 inline IBitmapStrip PaintedStrip(int w, int h, const std::vector<IColor>& colors) {
+  const TempFolder folder("mevox-strip");
   const int id = FreshBitmapId();
-  // Test cases run as parallel processes: keep each process's files apart.
-  const std::string path = ::testing::TempDir() + "mevox-strip-" + std::to_string(getpid()) +
-                           "-" + std::to_string(id) + ".png";
+  const std::string path = folder.Path() + "/strip.png";
   EXPECT_TRUE(WriteStripPng(path, w, h, colors));
   return LoadCachedBitmap(id, path, static_cast<int>(colors.size()));
 }

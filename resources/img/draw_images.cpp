@@ -752,13 +752,13 @@ int main(int argc, char** argv) {
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
   }
-  for (const auto& [name, sel] : {std::make_pair("selector_plugin_mode.png", &pluginMode),
-                                  std::make_pair("selector_rms_mode.png", &measureMode)}) {
-    const SelectorSpec* spec = sel;
-    out.Strip(name, spec->w, 22, static_cast<int>(spec->choices.size()), [spec, &selectorFont](cairo_t* cr, int i) {
-      Selector(cr, spec->w, 22, spec->choices[static_cast<size_t>(i)], selectorFont);
+  auto selector = [&out, &selectorFont](const char* name, const SelectorSpec& spec) {
+    out.Strip(name, spec.w, 22, static_cast<int>(spec.choices.size()), [&](cairo_t* cr, int i) {
+      Selector(cr, spec.w, 22, spec.choices[static_cast<size_t>(i)], selectorFont);
     });
-  }
+  };
+  selector("selector_plugin_mode.png", pluginMode);
+  selector("selector_rms_mode.png", measureMode);
 
   auto field = [](int w, int h) { return [w, h](cairo_t* cr, int) { FieldBox(cr, 0, 0, w, h); }; };
   out.Strip("simple_parameter.png", 74, 22, 1, field(74, 22));

@@ -358,7 +358,7 @@ void LampSwitch(cairo_t* cr, int w, int h, bool on, const std::vector<std::strin
 }
 
 // A popup selector: its frame width and its choices, one frame each.
-struct SelectorSpec {
+struct SelectorStrip {
   int w;
   std::vector<std::string> choices;
 };
@@ -375,10 +375,10 @@ struct SelectorFont {
   bool bold;
 };
 
-SelectorFont FitSelectorFont(cairo_t* cr, const std::vector<SelectorSpec>& selectors) {
+SelectorFont FitSelectorFont(cairo_t* cr, const std::vector<SelectorStrip>& selectors) {
   for (bool bold : {true, false}) {
     double size = 10.5;
-    for (const SelectorSpec& sel : selectors)
+    for (const SelectorStrip& sel : selectors)
       for (const auto& c : sel.choices) {
         FitFont(cr, c, size, bold, SelectorTextWidth(sel.w));
         size = FontSize(cr);
@@ -742,8 +742,8 @@ int main(int argc, char** argv) {
   out.Strip("drive_source_gain.png", 102, 102, 101, [](cairo_t* cr, int i) { Knob(cr, 102, i / 100.0); });
 
   // Frame k + 1 shows choice k, in the order of the parameter's value texts.
-  const SelectorSpec pluginMode{78, {"Sender", "Receiver"}};
-  const SelectorSpec measureMode{80, {"RMS Summed", "RMS Averaged", "EBU R128 ML", "EBU R128 SL", "VU", "Max Peak"}};
+  const SelectorStrip pluginMode{78, {"Sender", "Receiver"}};
+  const SelectorStrip measureMode{80, {"RMS Summed", "RMS Averaged", "EBU R128 ML", "EBU R128 SL", "VU", "Max Peak"}};
   SelectorFont selectorFont{};
   {
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -752,9 +752,9 @@ int main(int argc, char** argv) {
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
   }
-  auto selector = [&out, &selectorFont](const char* name, const SelectorSpec& spec) {
-    out.Strip(name, spec.w, 22, static_cast<int>(spec.choices.size()), [&](cairo_t* cr, int i) {
-      Selector(cr, spec.w, 22, spec.choices[static_cast<size_t>(i)], selectorFont);
+  auto selector = [&out, &selectorFont](const char* name, const SelectorStrip& strip) {
+    out.Strip(name, strip.w, 22, static_cast<int>(strip.choices.size()), [&](cairo_t* cr, int i) {
+      Selector(cr, strip.w, 22, strip.choices[static_cast<size_t>(i)], selectorFont);
     });
   };
   selector("selector_plugin_mode.png", pluginMode);

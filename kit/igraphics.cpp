@@ -502,6 +502,10 @@ bool IGraphics::DrawTextStyled(const IText& style, const char* text, const IRECT
     return true;
   }
 
+  // The tick repaints only the changed controls' rectangles, so ink outside a rectangle
+  // would stay on screen after the text changes.
+  cairo_rectangle(mCairo, rect.left, rect.top, rect.W(), rect.H());
+  cairo_clip(mCairo);
   if (style.mAngle != 0) {
     const double cx = rect.left + rect.W() / 2.0, cy = rect.top + rect.H() / 2.0;
     cairo_translate(mCairo, cx, cy);

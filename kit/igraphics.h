@@ -155,8 +155,9 @@ class IGraphics {
   // opacity. False for an invalid strip.
   bool DrawBitmapFrame(const IBitmapStrip& strip, const IRECT& rect, int frame,
                        const IChannelBlend& blend);
-  // Text in the style's face, size, weight, colour and alignment within rect. With measure set
-  // nothing is drawn and, when measured is given, it receives the bounds the text would take.
+  // Text in the style's face, size, weight, colour and alignment within rect, clipped to rect
+  // (a text too wide for it loses its ends). With measure set nothing is drawn and, when
+  // measured is given, it receives the bounds the text would take.
   bool DrawTextStyled(const IText& style, const char* text, const IRECT& rect,
                       bool measure = false, IRECT* measured = nullptr);
   bool FillRect(const IColor& color, const IRECT& rect, const IChannelBlend& blend = IChannelBlend());

@@ -44,8 +44,12 @@
 //                                               the dark face of the knob
 //   ab.png                        64 x 44, 2    at (227,279): x 227..291, y 279..323; the knob ends at
 //                                               x 197, the delta switch starts at x 365
-//   deltamonitor.png              56 x 44, 2    at (365,257): x 365..421, y 257..301
-//   disable_pregain_storage.png   56 x 44, 2    at (365,306): x 365..421, y 306..350; starts below 301
+//   deltamonitor.png              48 x 44, 2    at (365,257): x 365..413, y 257..301
+//   disable_pregain_storage.png   48 x 44, 2    at (365,306): x 365..413, y 306..350; starts below 301
+//                                               Both lie in the receiver's drive panel, x 8..416 and
+//                                               y 258..386 with its edge on the outer pixels: the top
+//                                               3 rows are empty, so the body runs from y 260 (309),
+//                                               and it ends 2 px before the right edge at x 415
 //
 //   m_manual.png, m_auto.png,     70 x 32, 2    Match Mode: w = 70, gap = (225 - 3*70)/3 = 5, buttons at
 //   m_gstg.png                                  x 114..184, 189..259, 264..334, y 488..520, which is the
@@ -68,9 +72,10 @@
 //   knob:                                 frame i + 1 for normalized value i / 100; the pointer
 //                                         sweeps from -135 degrees (-24 dB) to +135 degrees (+24 dB)
 //
-// The value fields (simple_parameter*) are plain dark boxes: the controls draw
-// their value text over them (in 212/212/212). The six level displays have no
-// image; the receiver's background draws their boxes under their rectangles.
+// The value fields and the link-channel menu draw only their text (in 212/212/212):
+// their images (simple_parameter*) only size them and are never drawn. So the
+// backgrounds draw a box under each field, as under the six level displays: the
+// link channel in both views, Latency, RMS Window and RefLevel in the receiver's.
 
 #include <cairo.h>
 
@@ -80,6 +85,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "help_text.h"
 
 namespace {
 
@@ -350,27 +357,39 @@ void LampSwitch(cairo_t* cr, int w, int h, bool on, const std::vector<std::strin
   }
 }
 
-// The font of a popup selector: one size and weight for all its choices, the largest up to
-// 10.5 px at which the longest choice fits; bold while that is 9 px or more, else regular.
+// A popup selector: its frame width and its choices, one frame each.
+struct SelectorStrip {
+  int w;
+  std::vector<std::string> choices;
+};
+
+// The text of a selector runs from x 5 to 3 px before its drop-down mark, which starts at w - 11.
+constexpr double kSelectorTextX = 5;
+double SelectorTextWidth(int w) { return w - 11 - 3 - kSelectorTextX; }
+
+// The font of the popup selectors: one size and weight for every choice of every selector, the
+// largest up to 10.5 px at which each choice fits its selector; bold while that is 8.5 px or
+// more, else regular. The selectors sit side by side in one row, so they share it.
 struct SelectorFont {
   double size;
   bool bold;
 };
 
-SelectorFont FitSelectorFont(cairo_t* cr, const std::vector<std::string>& choices, double maxWidth) {
+SelectorFont FitSelectorFont(cairo_t* cr, const std::vector<SelectorStrip>& selectors) {
   for (bool bold : {true, false}) {
     double size = 10.5;
-    for (const auto& c : choices) {
-      FitFont(cr, c, size, bold, maxWidth);
-      size = FontSize(cr);
-    }
-    if (size >= 9.0 || !bold) return {size, bold};
+    for (const SelectorStrip& sel : selectors)
+      for (const auto& c : sel.choices) {
+        FitFont(cr, c, size, bold, SelectorTextWidth(sel.w));
+        size = FontSize(cr);
+      }
+    if (size >= 8.5 || !bold) return {size, bold};
   }
-  return {9.0, false};
+  return {8.5, false};
 }
 
 // A popup selector frame: a value box with the choice text and a drop-down mark.
-void Selector(cairo_t* cr, int w, int h, const std::vector<std::string>& choices, int choice) {
+void Selector(cairo_t* cr, int w, int h, const std::string& text, const SelectorFont& f) {
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
   VerticalGradient(cr, 0, h, Hex(0x24272d), Hex(0x121316));
   cairo_fill_preserve(cr);
@@ -378,17 +397,16 @@ void Selector(cairo_t* cr, int w, int h, const std::vector<std::string>& choices
   SetColor(cr, kFieldEdge);
   cairo_stroke(cr);
   // drop-down mark
-  const double ax = w - 8.5, ay = h / 2.0;
+  const double ax = w - 7.5, ay = h / 2.0;
   cairo_move_to(cr, ax - 3.5, ay - 2);
   cairo_line_to(cr, ax + 3.5, ay - 2);
   cairo_line_to(cr, ax, ay + 2.5);
   cairo_close_path(cr);
   SetColor(cr, kAccent);
   cairo_fill(cr);
-  const SelectorFont f = FitSelectorFont(cr, choices, w - 19);
   Font(cr, f.size, f.bold);
   SetColor(cr, kHeading);
-  Text(cr, choices[choice], 5, h / 2.0 + CapHeight(cr) / 2);
+  Text(cr, text, kSelectorTextX, h / 2.0 + CapHeight(cr) / 2);
 }
 
 // One frame of the Drive FX knob for normalized value v (0..1).
@@ -520,11 +538,13 @@ void TitleBar(cairo_t* cr, const std::string& role) {
   Text(cr, role, 412, 21, 1.0);
 }
 
-// Labels of the row at y 62 that both views show (mode, link channel, auto link).
-void SharedRowLabels(cairo_t* cr) {
+// Labels of the row at y 62 that both views show (mode, link channel, auto link),
+// and the box of the link-channel menu at (98,62), 40 x 22.
+void SharedRow(cairo_t* cr) {
   Label(cr, "MODE", 16 + 78 / 2.0, 57);
   Label(cr, "LINK", 98 + 40 / 2.0, 57);
   Label(cr, "AUTO", 140 + 22 / 2.0, 57);
+  FieldBox(cr, 98, 62, 40, 22);
 }
 
 void Footer(cairo_t* cr) {
@@ -540,7 +560,7 @@ void SenderBackground(cairo_t* cr) {
   SetColor(cr, kPanel);
   cairo_paint(cr);
   TitleBar(cr, "SENDER");
-  SharedRowLabels(cr);
+  SharedRow(cr);
   // the LED at (186,51), 28 x 28
   Label(cr, "LINK ACTIVE", 186 + 28 + 6, 69, 0.0);
 
@@ -613,11 +633,13 @@ void ReceiverBackground(cairo_t* cr) {
   SetColor(cr, kPanel);
   cairo_paint(cr);
   TitleBar(cr, "RECEIVER");
-  SharedRowLabels(cr);
+  SharedRow(cr);
   Label(cr, "LATENCY", 163 + 74 / 2.0, 57);
   Label(cr, "PDC", 240 + 30 / 2.0, 57);
   Label(cr, "WINDOW ms", 272 + 66 / 2.0, 57);
   Label(cr, "METER", 342 + 80 / 2.0, 57);
+  FieldBox(cr, 163, 62, 74, 22);  // Latency
+  FieldBox(cr, 272, 62, 66, 22);  // RMS Window
 
   // display boxes: the six level displays draw their text into these rectangles
   auto display = [&](double l, double t, double r, double b) { FieldBox(cr, l, t, r - l, b - t); };
@@ -628,6 +650,7 @@ void ReceiverBackground(cairo_t* cr) {
   Label(cr, "DIFF dB", 128, 124);
   Label(cr, "GAIN dB", 218, 124);
   Label(cr, "REF dBFS", 51, 136);
+  FieldBox(cr, 16, 141, 70, 24);  // RefLevel
   display(94, 129, 162, 166);
   display(184, 129, 252, 166);
   Label(cr, "CURRENT", 128, 204);
@@ -661,7 +684,8 @@ void ReceiverBackground(cairo_t* cr) {
 // ---------------------------------------------------------------------------------------------
 // Help page
 
-void HelpPage(cairo_t* cr, int w, int h) {
+// Returns false when the text runs past the bottom of the page.
+bool HelpPage(cairo_t* cr, int w, int h) {
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 8);
   SetColor(cr, Hex(0x101216));
   cairo_fill_preserve(cr);
@@ -676,30 +700,9 @@ void HelpPage(cairo_t* cr, int w, int h) {
   SetColor(cr, kDimText);
   Text(cr, "click anywhere to close", w - 16, 25, 1.0);
 
-  struct Para { const char* head; const char* body; };
-  const Para paras[] = {
-      {"Pair", "Put one Mevox set to Sender before the effects chain and one set to Receiver after it. "
-               "Both must use the same LINK channel; AUTO links the pair on a free channel. The LED "
-               "lights while the link runs."},
-      {"PDC", "With audio playing, click PDC in the Receiver to measure the chain's latency in "
-              "samples; click again to stop. The latency can also be typed in."},
-      {"Meter", "METER chooses the measurement: RMS summed or averaged over WINDOW ms, EBU R128 "
-                "momentary or short-term, VU or max peak. REF is the reference level in dBFS."},
-      {"Pre-FX", "DIFF and GAIN show the input level against REF. BALANCE sets the gain that feeds "
-                 "the chain at REF (from the maximum, with Ctrl from the current level); RESET "
-                 "clears a row."},
-      {"Match", "MANUAL keeps the post-FX gain until you press BALANCE; AUTO follows the level "
-                "difference; GAIN STG feeds the chain at REF plus DRIVE FX and takes both out "
-                "again. INVERSE corrects before the chain instead of after it."},
-      {"Listen", "A/B switches between the PRE and POST signal; DELTA plays the difference of "
-                 "the two. NO STORE keeps the matched gain from being saved."},
-      {"Snapshots", "1 to 4 select and recall a snapshot; STORE saves the gain and drive into "
-                    "the selected one, CLEAR empties it."},
-      {"All pairs", "Shift-click on a control applies the change to every Mevox pair."},
-  };
-  const double textX = 88, textW = w - textX - 16, lineH = 13.5;
-  double y = 52;
-  for (const Para& p : paras) {
+  const double textX = 88, textW = w - textX - 16, lineH = 13;
+  double y = 52, lastBaseline = y;
+  for (const HelpParagraph& p : kHelpParagraphs) {
     Font(cr, 10, true);
     SetColor(cr, kAccent);
     Text(cr, p.head, 16, y);
@@ -707,10 +710,14 @@ void HelpPage(cairo_t* cr, int w, int h) {
     SetColor(cr, kHeading);
     for (const std::string& line : Wrap(cr, p.body, textW)) {
       Text(cr, line, textX, y);
+      lastBaseline = y;
       y += lineH;
     }
     y += 7;
   }
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  return lastBaseline + font.descent <= h - 8;
 }
 
 }  // namespace
@@ -735,11 +742,23 @@ int main(int argc, char** argv) {
   out.Strip("drive_source_gain.png", 102, 102, 101, [](cairo_t* cr, int i) { Knob(cr, 102, i / 100.0); });
 
   // Frame k + 1 shows choice k, in the order of the parameter's value texts.
-  out.Strip("selector_plugin_mode.png", 78, 22, 2,
-            [](cairo_t* cr, int i) { Selector(cr, 78, 22, {"Sender", "Receiver"}, i); });
-  out.Strip("selector_rms_mode.png", 80, 22, 6, [](cairo_t* cr, int i) {
-    Selector(cr, 80, 22, {"RMS Summed", "RMS Averaged", "EBU R128 ML", "EBU R128 SL", "VU", "Max Peak"}, i);
-  });
+  const SelectorStrip pluginMode{78, {"Sender", "Receiver"}};
+  const SelectorStrip measureMode{80, {"RMS Summed", "RMS Averaged", "EBU R128 ML", "EBU R128 SL", "VU", "Max Peak"}};
+  SelectorFont selectorFont{};
+  {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    selectorFont = FitSelectorFont(cr, {pluginMode, measureMode});
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+  }
+  auto selector = [&out, &selectorFont](const char* name, const SelectorStrip& strip) {
+    out.Strip(name, strip.w, 22, static_cast<int>(strip.choices.size()), [&](cairo_t* cr, int i) {
+      Selector(cr, strip.w, 22, strip.choices[static_cast<size_t>(i)], selectorFont);
+    });
+  };
+  selector("selector_plugin_mode.png", pluginMode);
+  selector("selector_rms_mode.png", measureMode);
 
   auto field = [](int w, int h) { return [w, h](cairo_t* cr, int) { FieldBox(cr, 0, 0, w, h); }; };
   out.Strip("simple_parameter.png", 74, 22, 1, field(74, 22));
@@ -779,9 +798,15 @@ int main(int argc, char** argv) {
 
   out.Strip("active.png", 70, 26, 2, [](cairo_t* cr, int i) { LampSwitch(cr, 70, 26, i == 1, {"ACTIVE"}, false); });
   out.Strip("m_inv.png", 70, 32, 2, [](cairo_t* cr, int i) { LampSwitch(cr, 70, 32, i == 1, {"INVERSE"}, false); });
-  out.Strip("deltamonitor.png", 56, 44, 2, [](cairo_t* cr, int i) { LampSwitch(cr, 56, 44, i == 1, {"DELTA"}, true); });
-  out.Strip("disable_pregain_storage.png", 56, 44, 2,
-            [](cairo_t* cr, int i) { LampSwitch(cr, 56, 44, i == 1, {"NO", "STORE"}, true); });
+  // The two switches in the corner of the drive panel keep clear of its edge (see the top).
+  auto panelSwitch = [](std::vector<std::string> lines) {
+    return [lines](cairo_t* cr, int i) {
+      cairo_translate(cr, 0, 3);
+      LampSwitch(cr, 48, 41, i == 1, lines, true);
+    };
+  };
+  out.Strip("deltamonitor.png", 48, 44, 2, panelSwitch({"DELTA"}));
+  out.Strip("disable_pregain_storage.png", 48, 44, 2, panelSwitch({"NO", "STORE"}));
 
   // A/B: frame 1 pre-FX (value 0), frame 2 post-FX (value 1).
   out.Strip("ab.png", 64, 44, 2, [](cairo_t* cr, int i) {
@@ -850,7 +875,11 @@ int main(int argc, char** argv) {
     });
   }
 
-  out.Strip("help_page.png", 400, 470, 1, [](cairo_t* cr, int) { HelpPage(cr, 400, 470); });
+  out.Strip("help_page.png", 400, 470, 1, [&out](cairo_t* cr, int) {
+    if (HelpPage(cr, 400, 470)) return;
+    std::fprintf(stderr, "mevox_draw_images: help_page.png: the text does not fit the page\n");
+    ++out.failures;
+  });
 
   return out.failures == 0 ? 0 : 1;
 }

@@ -1,11 +1,10 @@
 #pragma once
-#include <unistd.h>
-
 // Helpers for the editor controls' tests: modifier sets, mouse gestures on a graphics context,
 // strips that only size a control, painted strips whose frames have distinct colours, and a
 // popup responder that records what it was shown.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,12 +52,12 @@ inline IBitmapStrip SizedStrip(int w, int h, int frames) {
   return s;
 }
 
-// A decoded strip whose frame i is filled with colors[i].
+// A decoded strip whose frame i is filled with colors[i]. Its PNG is written into a folder of
+// its own, which goes as soon as the cache has decoded it.
 inline IBitmapStrip PaintedStrip(int w, int h, const std::vector<IColor>& colors) {
+  const TempFolder folder("mevox-strip");
   const int id = FreshBitmapId();
-  // Test cases run as parallel processes: keep each process's files apart.
-  const std::string path = ::testing::TempDir() + "mevox-strip-" + std::to_string(getpid()) +
-                           "-" + std::to_string(id) + ".png";
+  const std::string path = folder.Path() + "/strip.png";
   EXPECT_TRUE(WriteStripPng(path, w, h, colors));
   return LoadCachedBitmap(id, path, static_cast<int>(colors.size()));
 }
@@ -83,6 +82,30 @@ inline int BrightestRedIn(IGraphics* g, const IRECT& r) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) best = std::max(best, Red(g->PixelAt(x, y)));
   return best;
+}
+
+// The whole picture after a full repaint.
+inline std::vector<uint32_t> Picture(IGraphics* g) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < g->Height(); ++y)
+    for (int x = 0; x < g->Width(); ++x) pixels.push_back(g->PixelAt(x, y));
+  return pixels;
+}
+
+// How many pixels of the full repaint differ from the same picture in which control c is
+// replaced by text drawn in style into rect: 0 when c paints exactly that text there.
+inline int PixelsUnlikeText(IGraphics* g, IControl* c, const IText& style, const char* text,
+                            const IRECT& rect) {
+  g->PaintAll();
+  const std::vector<uint32_t> shown = Picture(g);
+  c->Conceal(true);
+  g->PaintAll();
+  g->DrawTextStyled(style, text, rect);
+  c->Conceal(false);
+  const std::vector<uint32_t> expected = Picture(g);
+  int differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != expected[i];
+  return differing;
 }
 
 // Answers every popup menu with path and keeps a copy of the last root shown (its submenus

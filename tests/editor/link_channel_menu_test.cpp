@@ -174,6 +174,28 @@ TEST_F(LinkChannelMenuTest, WheelStepsAddUpInTheControlAndRoundInTheParameter) {
   EXPECT_FALSE(g->mButtonHeld);
 }
 
+// The display shows the parameter's whole channel, not the control's unrounded value.
+TEST_F(LinkChannelMenuTest, DisplayShowsTheParametersChannel) {
+  SetChannel(0);
+  EXPECT_EQ(PixelsUnlikeText(g, menu, WhiteText(14), "OFF", IRECT(98, 62, 138, 84)), 0);
+  g->OnMouseWheel(100, 70, Mods("c"), 1);
+  EXPECT_NEAR(menu->mNormValue * 256, 12.8, 1e-9);
+  EXPECT_EQ(Channel(), 13);
+  EXPECT_EQ(DisplayText(), "13");
+  EXPECT_EQ(PixelsUnlikeText(g, menu, WhiteText(14), "13", IRECT(98, 62, 138, 84)), 0);
+}
+
+// The kit's double click: the default channel, without a second menu.
+TEST_F(LinkChannelMenuTest, DoubleClickRestoresTheDefaultChannel) {
+  SetChannel(42);
+  DoubleClick(g, 100, 70);
+  EXPECT_EQ(menus.shown, 1);
+  EXPECT_EQ(Channel(), 0);
+  EXPECT_EQ(menu->mNormValue, 0.0);
+  EXPECT_EQ(plug->mChanges.back().id, kTestLink);
+  EXPECT_EQ(plug->mChanges.back().plain, 0.0);
+}
+
 TEST_F(LinkChannelMenuTest, WheelStopsAtTheTopAndComesBackFromIt) {
   SetChannel(256);
   g->OnMouseWheel(100, 70, IMouseMod(), 3);

@@ -63,6 +63,19 @@ TEST_F(ParameterPopupMenuTest, DismissedMenuResendsTheUnchangedValue) {
   EXPECT_EQ(plug->CountHost(kHostValueChanged, kTestMode), 3);
 }
 
+// The kit's double click: the default choice, without a second menu.
+TEST_F(ParameterPopupMenuTest, DoubleClickRestoresTheDefaultChoice) {
+  IMyPopupMenu* p = AddModePopup();
+  p->TakeValueFromPlug(1.0);
+  plug->ParamAt(kTestMode)->SetPlain(1.0);
+  DoubleClick(g, 20, 70);
+  EXPECT_EQ(menus.shown, 1);
+  EXPECT_EQ(p->mNormValue, 0.0);
+  EXPECT_EQ(plug->ParamAt(kTestMode)->Value(), 0.0);
+  EXPECT_EQ(plug->mChanges.back().id, kTestMode);
+  EXPECT_EQ(plug->mChanges.back().plain, 0.0);
+}
+
 TEST_F(ParameterPopupMenuTest, WheelUpMovesToAnEarlierChoiceWithoutWrapping) {
   IMyPopupMenu* p = AddModePopup();
   g->OnMouseWheel(20, 70, IMouseMod(), 1);

@@ -145,6 +145,27 @@ TEST_F(SwitchControlsTest, OptionRestoresTheDefaultAndRightClickOpensThePrompt) 
   EXPECT_EQ(r->mNormValue, 1.0);
 }
 
+// Option wins over the button under the pointer and over the right button: the default is
+// pushed once, and no button is picked and no prompt opens after it.
+TEST_F(SwitchControlsTest, OptionClickOnAMatchButtonPushesTheDefaultOnceAndNothingElse) {
+  IRadioButtonsControl_3* r = AddMatchButtons(g, plug.get(), kTestLevel, SizedStrip(60, 32, 2));
+  EntryRecorder entry;
+  entry.text = "10";
+  entry.Install(g);
+  for (const char* mods : {"Lo", "Ro", "Co"}) {
+    Click(g, 300, 500);  // the third button
+    ASSERT_EQ(r->mNormValue, 1.0);
+    const size_t changes = plug->mChanges.size();
+    const int sent = plug->CountHost(kHostValueChanged, kTestLevel);
+    Click(g, 300, 500, Mods(mods));
+    EXPECT_EQ(r->mNormValue, 0.5) << mods;
+    EXPECT_EQ(plug->mChanges.size(), changes + 1) << mods;
+    EXPECT_EQ(plug->mChanges.back().plain, 5.0) << mods;
+    EXPECT_EQ(plug->CountHost(kHostValueChanged, kTestLevel), sent + 1) << mods;
+  }
+  EXPECT_EQ(entry.shown, 0);
+}
+
 TEST_F(SwitchControlsTest, SnapshotButtonsIgnoreOptionAndTheRightButton) {
   auto* s = new IRadioButtonsControl_4_Special(plug.get(), IRECT(120, 552, 280, 582), kTestLevel,
                                                SizedStrip(30, 30, 3), SizedStrip(30, 30, 3),

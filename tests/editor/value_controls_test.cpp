@@ -247,11 +247,32 @@ TEST_F(ValueControlsTest, KnobFrameFollowsTheControlAndTextFollowsTheParameter) 
   EXPECT_EQ(FrameShownAt(g, 100, 285, 2), 51);
   k->TakeValueFromPlug(0.0);
   EXPECT_EQ(FrameShownAt(g, 100, 285, 2), 1);
+  // 100 x 0.006 = 0.6 rounds half up to the second frame; 0.004 stays on the first.
+  k->TakeValueFromPlug(0.006);
+  EXPECT_EQ(FrameShownAt(g, 100, 285, 2), 2);
+  k->TakeValueFromPlug(0.004);
+  EXPECT_EQ(FrameShownAt(g, 100, 285, 2), 1);
   k->TakeValueFromPlug(1.0);
   EXPECT_EQ(FrameShownAt(g, 100, 285, 2), 101);
   k->Dim(true);
   g->PaintAll();
   EXPECT_NEAR(Red(g->PixelAt(100, 285)), 202 / 4, 1);
+}
+
+// Each control shows its parameter's plain value, not its own value, in its text rectangle.
+TEST_F(ValueControlsTest, ValueTextIsTheParametersPlainValueInTheTextRectangle) {
+  IKnobMultiControlTextStepped* k = AddKnob();
+  IParameterButtonStepped* ref = AddRefLevel();
+  IParameterButton* latency = AddLatency();
+  plug->ParamAt(kDriveFX)->SetPlain(6.5);
+  plug->ParamAt(kRefLevel)->SetPlain(-7.5);
+  plug->ParamAt(kLatency)->SetPlain(256);
+  const IText knobStyle = WhiteText(15, IText::kAlignCenter, IText::kVAlignTop);
+  EXPECT_EQ(PixelsUnlikeText(g, k, knobStyle, "6.5", IRECT(95, 325, 197, 349)), 0);
+  EXPECT_EQ(PixelsUnlikeText(g, ref, WhiteText(14), "-7.5", IRECT(16, 141, 86, 165)), 0);
+  EXPECT_EQ(PixelsUnlikeText(g, latency, WhiteText(14), "256", IRECT(163, 62, 237, 84)), 0);
+  // A wrong text in the right place is told apart.
+  EXPECT_GT(PixelsUnlikeText(g, latency, WhiteText(14), "255", IRECT(163, 62, 237, 84)), 0);
 }
 
 TEST_F(ValueControlsTest, DimmedValueTextIsDrawnAtHalfAlpha) {

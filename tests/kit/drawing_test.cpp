@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "kit/ibitmap.h"
@@ -158,6 +159,45 @@ TEST_F(DrawingTest, TextLandsInItsRectWithItsColour) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) brightest = std::max(brightest, Red(g->PixelAt(x, y)));
   EXPECT_EQ(brightest, 212);
+}
+
+// A control that draws its text into its own rectangle, as the level displays do.
+class TextBox : public IControl {
+ public:
+  TextBox(IPlugBase* plug, const IRECT& r, const IText& style) : IControl(plug, r, -1) {
+    mTextStyle = style;
+  }
+  bool Paint(IGraphics* graphics) override {
+    return graphics->DrawTextStyled(mTextStyle, mText.c_str(), mDrawRect);
+  }
+  void Show(const char* text) {
+    mText = text;
+    MarkChanged(false);
+  }
+  std::string mText;
+};
+
+TEST_F(DrawingTest, TextTooWideForItsBoxLeavesNoInkOutsideWhenItChanges) {
+  const IText style(20, IColor(255, 212, 212, 212), "Verdana", IText::kWeightBold,
+                    IText::kAlignRight, IText::kVAlignCenter, 0, IText::kSmoothAntialiased);
+  const IRECT r(94, 129, 162, 166);
+  IRECT wide;
+  ASSERT_TRUE(g->DrawTextStyled(style, "-144.0", r, true, &wide));
+  ASSERT_LT(wide.left, r.left);  // the case in point: wider than the box
+  auto* box = new TextBox(plug.get(), r, style);
+  g->AddControl(box);
+  // A full repaint shows the wide text; the tick after the change repaints only the box.
+  box->Show("-144.0");
+  g->PaintAll();
+  int inside = 0, outside = 0;
+  CountLit(r, &inside, &outside);
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
+  box->Show("1.0");
+  ASSERT_TRUE(g->Tick());
+  CountLit(r, &inside, &outside);
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
 }
 
 TEST_F(DrawingTest, TextAlignmentAndMeasuring) {

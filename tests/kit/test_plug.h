@@ -139,33 +139,51 @@ inline IMouseMod LeftButton() {
   return m;
 }
 
+// A folder of its own under the temporary directory (mkdtemp, so runs side by side never share
+// one), removed with everything in it when the object goes. Path() is empty when none could be
+// made.
+class TempFolder {
+ public:
+  explicit TempFolder(const char* prefix) {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data())) mPath = buffer.data();
+    EXPECT_FALSE(mPath.empty()) << "cannot make a folder like " << pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return mPath; }
+
+ private:
+  std::string mPath;
+};
+
 // A bundle folder of its own under the temporary directory, registered for ident while the
 // object lives, with an empty Contents/Resources folder; removed with everything in it.
 class TestBundle {
  public:
-  explicit TestBundle(const std::string& ident) : mIdent(ident) {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/mevox-kit-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data())) mFolder = buffer.data();
-    std::filesystem::create_directories(mFolder + "/Contents/Resources");
-    RegisterBundleFolder(mIdent, mFolder);
-  }
-  ~TestBundle() {
-    UnregisterBundleFolder(mIdent);
+  explicit TestBundle(const std::string& ident) : mIdent(ident), mFolder("mevox-kit") {
     std::error_code ignored;
-    if (!mFolder.empty()) std::filesystem::remove_all(mFolder, ignored);
+    std::filesystem::create_directories(Folder() + "/Contents/Resources", ignored);
+    RegisterBundleFolder(mIdent, Folder());
   }
+  ~TestBundle() { UnregisterBundleFolder(mIdent); }
   TestBundle(const TestBundle&) = delete;
   TestBundle& operator=(const TestBundle&) = delete;
 
-  const std::string& Folder() const { return mFolder; }
-  std::string Resources() const { return mFolder + "/Contents/Resources"; }
+  const std::string& Folder() const { return mFolder.Path(); }
+  std::string Resources() const { return Folder() + "/Contents/Resources"; }
 
  private:
   std::string mIdent;
-  std::string mFolder;
+  TempFolder mFolder;
 };
 
 // Writes a PNG of frames stacked frames, each w by h, frame i filled with colors[i] (ARGB,

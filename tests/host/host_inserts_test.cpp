@@ -16,7 +16,8 @@ double Linear(double db) { return std::pow(10.0, db / 20.0); }
 // Noise through a delay, written out; every block size and a change of block size mid-run must
 // give the undelayed run's samples exactly, shifted by the delay.
 TEST(HostDelay, IsExactAcrossBlockSizes) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   const std::string head = "rate 48000\ntrack A stereo\nsignal A noise -10\n";
   ASSERT_TRUE(RunSession(head + "block 512\noutput A " + dir + "dry.wav\nrender 0.625 s\n").ok);
   const WavData dry = ReadWav(dir + "dry.wav");
@@ -55,7 +56,8 @@ TEST(HostDelay, IsExactAcrossBlockSizes) {
 
 // A long delay keeps its contents through a rate change and a block size change.
 TEST(HostDelay, KeepsItsContentsThroughFormatChanges) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   const SessionResult r = RunSession(
       "rate 48000\nblock 64\ntrack A mono\nsignal A sine 1000 0\ninsert A delay 100\nrender 1 "
       "blocks\nsignal A silence\nblock 32\nrate 96000\noutput A " +
@@ -70,7 +72,8 @@ TEST(HostDelay, KeepsItsContentsThroughFormatChanges) {
 }
 
 TEST(HostGain, ScalesTheLevel) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   struct Case {
     const char* inserts;
     double peak;
@@ -97,7 +100,8 @@ TEST(HostGain, ScalesTheLevel) {
 
 // The host's bypass passes the buffers through, and switching it off resumes the effect.
 TEST(HostBypass, PassesThroughAndResumes) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   FakeBundle bundle;
   const SessionResult r = RunSession(
       "block 100\ntrack A mono\nsignal A sine 1000 0\ninsert A gain -6.0206 G\n"

@@ -10,7 +10,8 @@
 namespace {
 
 TEST(HostOutput, FileIsCompleteAndNamedOnlyWhenClosed) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   const SessionResult r = RunSession(
       "rate 96000\nblock 100\ntrack A stereo\ntrack \"B b\" mono\nsignal A sine 1000 -6\n"
       "signal \"B b\" noise -30\noutput A " +
@@ -36,7 +37,8 @@ TEST(HostOutput, FileIsCompleteAndNamedOnlyWhenClosed) {
 // A run that stops on a bad line leaves neither a partial nor a finished file of its own
 // current outputs; one closed earlier by a later output line stays complete.
 TEST(HostOutput, RunThatStopsLeavesNoPartialFile) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   SessionResult r = RunSession("track A stereo\noutput A " + dir +
                                "a.wav\nrender 2 blocks\n"
                                "output A " +
@@ -52,7 +54,8 @@ TEST(HostOutput, RunThatStopsLeavesNoPartialFile) {
 }
 
 TEST(HostOutput, PathThatCannotBeWrittenIsAnErrorAtItsLine) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   struct Case {
     std::string script;
     std::string error;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -91,6 +92,21 @@ TEST(HostScriptWords, ShortestDecimalReadsBack) {
   EXPECT_EQ(ShortestDecimal(-12.3), "-12.3");
   EXPECT_EQ(ShortestDecimal(0.1 + 0.2), "0.30000000000000004");
   EXPECT_EQ(ShortestDecimal(-0.0), "0");
+}
+
+// Two runs of the suite side by side never share a test's files: each folder is new, and goes
+// with everything in it.
+TEST(HostTestFolder, IsNewAndGoesAway) {
+  std::string kept;
+  {
+    const TestFolder a, b;
+    ASSERT_FALSE(a.Path().empty());
+    EXPECT_NE(a.Path(), b.Path());
+    EXPECT_EQ(FolderNames(a.Path()), std::vector<std::string>{});
+    std::ofstream(a.Path() + "x.wav") << "x";
+    kept = a.Path();
+  }
+  EXPECT_FALSE(FileExists(kept));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -174,8 +175,8 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 
 RunResult RunHost(const std::string& script) {
-  const std::string base = ::testing::TempDir() + "mevox_host_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const TestFolder folder;
+  const std::string base = folder.Path() + "run";
   std::ofstream(base + ".txt") << script;
   const std::string command = std::string(MEVOX_HOST_EXE) + " " + base + ".txt >" + base +
                               ".out 2>" + base + ".err";
@@ -184,14 +185,19 @@ RunResult RunHost(const std::string& script) {
           ReadAll(base + ".err")};
 }
 
-std::string TestFolder() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  const std::string folder = ::testing::TempDir() + "mevox_host_" + name + "/";
-  mkdir(folder.c_str(), 0755);
-  for (const std::string& entry : FolderNames(folder)) std::remove((folder + entry).c_str());
-  return folder;
+TestFolder::TestFolder() {
+  std::string pattern = ::testing::TempDir() + "mevox_host_XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    ADD_FAILURE() << "cannot make a folder from " << pattern;
+    return;
+  }
+  mPath = pattern + "/";
+}
+
+TestFolder::~TestFolder() {
+  if (mPath.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(mPath, ignored);
 }
 
 bool FileExists(const std::string& path) {

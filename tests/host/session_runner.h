@@ -100,8 +100,21 @@ struct RunResult {
 // Runs the session host with the real bundle on a script, in a fresh process.
 RunResult RunHost(const std::string& script);
 
-// A fresh empty folder for the running test, ending in '/'.
-std::string TestFolder();
+// A fresh empty folder of the test's own under the system's temporary folder, removed with
+// everything in it when the object goes, so runs of the suite side by side never meet.
+class TestFolder {
+ public:
+  TestFolder();
+  ~TestFolder();
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+  // Ends in '/'.
+  const std::string& Path() const { return mPath; }
+
+ private:
+  std::string mPath;
+};
+
 bool FileExists(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> FolderNames(const std::string& folder);

@@ -70,6 +70,14 @@ bool ParseDouble(const std::string& text, double* value) {
   return true;
 }
 
+bool ToCount(double value, double limit, long long* count) {
+  // Written so that NaN fails every comparison and is refused.
+  if (!(value >= 0.0 && value <= limit && value <= kMaxExactCount) || value != std::floor(value))
+    return false;
+  *count = static_cast<long long>(value);
+  return true;
+}
+
 std::string ShortestDecimal(double value) {
   char buffer[64];
   // Whole numbers read best without an exponent.

@@ -22,5 +22,12 @@ bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
 bool ParseInt(const std::string& text, long long* value);
 bool ParseDouble(const std::string& text, double* value);
 
+// Whole numbers up to this are exact in a double; no count read from a script goes beyond it.
+constexpr double kMaxExactCount = 9007199254740992.0;  // 2^53
+
+// A count read in floating point, checked before it is converted: true with *count when value
+// is whole and 0 <= value <= limit (limit at most kMaxExactCount); false otherwise, NaN included.
+bool ToCount(double value, double limit, long long* count);
+
 // The shortest decimal that reads back to the same double.
 std::string ShortestDecimal(double value);

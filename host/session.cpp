@@ -40,6 +40,13 @@ std::string AnswerSaid(const ScriptLine& line) {
 // The host application's redraw timer.
 constexpr double kEditorTicksPerSecond = 25.0;
 
+constexpr double kMinRate = 8000.0;
+constexpr double kMaxRate = 384000.0;
+
+// One render line's frames: over 80 years at the highest rate, and exact in a double.
+constexpr double kMaxRenderFrames = 1e15;
+const char* const kRenderLimitMessage = "a render is at most 1e15 frames";
+
 // Pointer positions and distances, held well inside int.
 constexpr long long kMaxCoordinate = 1000000;
 constexpr long long kMaxDragPixels = 100000;
@@ -159,8 +166,8 @@ bool Session::Execute(const ScriptLine& line, bool run, std::string* error) {
 
 bool Session::CmdRate(const ScriptLine& line, bool run, std::string* error) {
   double rate = 0.0;
-  if (line.words.size() != 2 || !ParseDouble(line.words[1].text, &rate) || rate < 8000.0 ||
-      rate > 384000.0) {
+  if (line.words.size() != 2 || !ParseDouble(line.words[1].text, &rate) || rate < kMinRate ||
+      rate > kMaxRate) {
     *error = Fail(line, "usage: rate N (8000 to 384000)");
     return false;
   }
@@ -324,22 +331,26 @@ bool Session::CmdRender(const ScriptLine& line, bool run, std::string* error) {
     *error = Fail(line, "usage: render N blocks | render S s");
     return false;
   }
-  if (line.words[2].text == "blocks" && amount != std::floor(amount)) {
+  const bool blocks = line.words[2].text == "blocks";
+  if (blocks && amount != std::floor(amount)) {
     *error = Fail(line, "a number of blocks is whole");
     return false;
   }
-  if (!run) return true;
-  std::string message;
-  bool written = true;
-  if (line.words[2].text == "blocks") {
-    written = RenderBlocks(static_cast<long long>(amount), mBlock, &message);
-  } else {
-    const long long frames = std::llround(amount * mRate);
-    const long long whole = frames / mBlock;
-    const int rest = static_cast<int>(frames % mBlock);
-    written =
-        RenderBlocks(whole, mBlock, &message) && (rest == 0 || RenderBlocks(1, rest, &message));
+  // The frames at the smallest block and the lowest rate: beyond the limit at any format.
+  const double leastFrames = blocks ? amount : std::round(amount * kMinRate);
+  long long frames = 0;
+  if (!ToCount(leastFrames, kMaxRenderFrames, &frames) ||
+      (run && !ToCount(blocks ? amount * mBlock : std::round(amount * mRate), kMaxRenderFrames,
+                       &frames))) {
+    *error = Fail(line, kRenderLimitMessage);
+    return false;
   }
+  if (!run) return true;
+  const long long whole = frames / mBlock;
+  const int rest = static_cast<int>(frames % mBlock);
+  std::string message;
+  const bool written =
+      RenderBlocks(whole, mBlock, &message) && (rest == 0 || RenderBlocks(1, rest, &message));
   if (!written) *error = Fail(line, message);
   return written;
 }

@@ -79,6 +79,33 @@ TEST(HostOutput, PathThatCannotBeWrittenIsAnErrorAtItsLine) {
   }
 }
 
+// A render's frame count is checked before it becomes an integer: beyond the limit at any
+// format it stops the run before anything runs, beyond it at the session's format at its line.
+TEST(HostRender, CountBeyondTheLimitIsTheLinesError) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::string limit = "a render is at most 1e15 frames";
+  struct Case {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {"block 1000\nrender 1e17 s\n", "2: " + limit},
+      {"render 1e300 blocks\n", "1: " + limit},
+      {"render 1e19 blocks\n", "1: " + limit},
+      {"render 1e15 s\n", "1: " + limit},
+      {"render 1.25e11 s\nrender 1.2500000001e11 s\n", "2: " + limit},
+      // At the session's block size and rate, once the run reaches the line.
+      {"track A mono\noutput A " + dir + "a.wav\nblock 65536\nrender 1e11 blocks\n", "4: " + limit},
+      {"rate 384000\ntrack A mono\noutput A " + dir + "a.wav\nrender 3e9 s\n", "4: " + limit},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession(c.script);
+    EXPECT_FALSE(r.ok) << c.script;
+    EXPECT_EQ(r.error, c.error) << c.script;
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{}) << c.script;
+  }
+}
+
 TEST(HostScriptForm, NewCommandsCheckTheirForm) {
   struct Case {
     const char* script;

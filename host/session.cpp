@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "host/delay_insert.h"
+#include "host/files.h"
 #include "host/file_signal.h"
 #include "host/gain_insert.h"
 #include "host/plugin_insert.h"
@@ -436,6 +437,16 @@ Insert* Session::FindInsert(const std::string& name, Track** owner) {
   return nullptr;
 }
 
+Track* Session::WriterOf(const std::string& path, const Track* except) {
+  WriteTarget target;
+  // A folder that cannot be reached holds no output either.
+  if (!TargetOf(path, &target)) return nullptr;
+  for (auto& track : mTracks)
+    if (track.get() != except && track->mOutput && track->mOutput->Meets(target))
+      return track.get();
+  return nullptr;
+}
+
 HostedInstance* Session::FindPlugin(const std::string& name, std::string* error) {
   Insert* insert = FindInsert(name);
   if (!insert) {
@@ -576,11 +587,10 @@ bool Session::CmdOutput(const ScriptLine& line, bool run, std::string* error) {
     *error = Fail(line, "unknown track '" + w[1].text + "'");
     return false;
   }
-  for (auto& other : mTracks)
-    if (other.get() != track && other->mOutput && other->mOutput->Path() == w[2].text) {
-      *error = Fail(line, "track '" + other->mName + "' is writing " + w[2].text);
-      return false;
-    }
+  if (const Track* other = WriterOf(w[2].text, track)) {
+    *error = Fail(line, "track '" + other->mName + "' is writing " + other->mOutput->Path());
+    return false;
+  }
   if (mRate != std::floor(mRate)) {
     *error = Fail(line, "a WAV file needs a whole sample rate, not " + ShortestDecimal(mRate));
     return false;
@@ -762,6 +772,10 @@ bool Session::CmdEditor(const ScriptLine& line, bool run, std::string* error) {
   HostedInstance* plugin = FindEditor(w[1].text, &width, &height, &message);
   if (!plugin) {
     *error = Fail(line, message);
+    return false;
+  }
+  if (const Track* writer = WriterOf(w[2].text, nullptr)) {
+    *error = Fail(line, "track '" + writer->mName + "' is writing " + writer->mOutput->Path());
     return false;
   }
   if (!plugin->SaveEditorPng(w[2].text)) {

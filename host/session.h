@@ -57,6 +57,8 @@ class Session {
 
   Track* FindTrack(const std::string& name);
   Insert* FindInsert(const std::string& name, Track** track = nullptr);
+  // The track, other than except, whose output a writer of path would meet; null when none.
+  Track* WriterOf(const std::string& path, const Track* except);
   HostedInstance* FindPlugin(const std::string& name, std::string* error);
   // A plug-in instance with an editor, and the editor's size; null with a message otherwise.
   HostedInstance* FindEditor(const std::string& name, int* width, int* height, std::string* error);

@@ -27,6 +27,8 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
     std::remove(partial.c_str());
     return false;
   }
+  // The folder is there: the partial file was just made in it.
+  TargetOf(path, &mTarget);
   mPath = path;
   mPartialPath = partial;
   mChannels = channels;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "host/files.h"
+
 class WavOutput {
  public:
   WavOutput() = default;
@@ -24,6 +26,8 @@ class WavOutput {
   void Abandon();
 
   bool IsOpen() const { return mFile != nullptr; }
+  // Whether a writer of target would write this output's file.
+  bool Meets(const WriteTarget& target) const { return mFile && Collide(mTarget, target); }
   const std::string& Path() const { return mPath; }
 
  private:
@@ -31,6 +35,7 @@ class WavOutput {
 
   std::string mPath;
   std::string mPartialPath;
+  WriteTarget mTarget;
   SNDFILE* mFile = nullptr;
   int mChannels = 0;
   bool mFailed = false;

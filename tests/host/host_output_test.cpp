@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 
@@ -77,6 +80,46 @@ TEST(HostOutput, PathThatCannotBeWrittenIsAnErrorAtItsLine) {
     EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << c.script;
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{}) << c.script;
   }
+}
+
+// One file has one writer, however its path is spelled: a second output or an editor picture
+// of it is refused at its line, and the first writer's file is left to it.
+TEST(HostOutput, TwoWritersOfOneFileAreRefused) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("sub", (dir + "link").c_str()), 0);
+  const std::string head =
+      "track T mono\ntrack U mono\ninsert U mevox S\nsignal T sine 1000 0\nsignal U noise 0\n"
+      "output T " + dir + "sub/same.wav\nrender 1 blocks\n";
+  const std::string writing = "8: track 'T' is writing " + dir + "sub/same.wav";
+  struct Case {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"output U " + dir + "sub/./same.wav\n", writing},
+      {"output U " + dir + "sub//same.wav\n", writing},
+      {"output U " + dir + "link/same.wav\n", writing},
+      {"output U " + dir + "sub/same.wav.partial\n", writing},
+      {"editor S " + dir + "link/../sub/same.wav\n", writing},
+      {"editor S " + dir + "sub/same.wav.partial\n", writing},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession(head + c.line + "render 1 blocks\n");
+    EXPECT_EQ(r.error, c.error) << c.line;
+    EXPECT_EQ(FolderNames(dir + "sub"), std::vector<std::string>{}) << c.line;
+  }
+  // The same name in another folder is another file; so is a file once its writer moved on.
+  FakeBundle bundle;
+  const SessionResult r = RunSession(head + "signal U silence\noutput U " + dir +
+                                         "same.wav\noutput T " + dir + "sub/other.wav\noutput U " +
+                                         dir + "link/same.wav\nrender 1 blocks\n",
+                                     &bundle);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(FolderNames(dir + "sub"), (std::vector<std::string>{"other.wav", "same.wav"}));
+  // U's silence, not T's sine, which runs on into other.wav (frame 516 is its trough).
+  EXPECT_EQ(ReadWav(dir + "sub/same.wav").samples[0], std::vector<float>(512, 0.0f));
+  EXPECT_NEAR(ReadWav(dir + "sub/other.wav").samples[0][4], -1.0f, 1e-6);
 }
 
 // A render's frame count is checked before it becomes an integer: beyond the limit at any

@@ -18,9 +18,15 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
   SF_INFO info = {};
   info.samplerate = rateHz;
   info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  // Plain WAV's sizes are 32 bits: a file past 4 GiB is RF64, and one that stays small is
+  // written back as plain WAV when it is closed.
+  info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
   const std::string partial = path + ".partial";
   mFile = sf_open(partial.c_str(), SFM_WRITE, &info);
+  if (mFile && sf_command(mFile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE) {
+    sf_close(mFile);
+    mFile = nullptr;
+  }
   if (!mFile) {
     *error = "cannot write " + path + ": " + sf_strerror(nullptr);
     // libsndfile may have created the file before it failed.

@@ -1,5 +1,5 @@
 #pragma once
-// A track's output written to a 32-bit float WAV file. Nothing half-written is left under the
+// A track's output written to a 32-bit float WAV file (RF64 once it outgrows plain WAV). Nothing half-written is left under the
 // file's name: the samples go to PATH.partial, renamed to PATH only when the file is closed.
 #include <sndfile.h>
 

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
+#include "host/wav_output.h"
 #include "session_runner.h"
 
 namespace {
@@ -23,7 +25,7 @@ TEST(HostOutput, FileIsCompleteAndNamedOnlyWhenClosed) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"b b.wav", "first.wav", "second.wav"}));
   const WavData first = ReadWav(dir + "first.wav");
-  EXPECT_EQ(first.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  EXPECT_EQ(first.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
   EXPECT_EQ(first.rate, 96000);
   EXPECT_EQ(first.channels, 2);
   EXPECT_EQ(first.Frames(), 300u);
@@ -120,6 +122,52 @@ TEST(HostOutput, TwoWritersOfOneFileAreRefused) {
   // U's silence, not T's sine, which runs on into other.wav (frame 516 is its trough).
   EXPECT_EQ(ReadWav(dir + "sub/same.wav").samples[0], std::vector<float>(512, 0.0f));
   EXPECT_NEAR(ReadWav(dir + "sub/other.wav").samples[0][4], -1.0f, 1e-6);
+}
+
+std::string FirstBytes(const std::string& path, size_t count) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes(count, '\0');
+  file.read(&bytes[0], static_cast<std::streamsize>(count));
+  return bytes.substr(0, static_cast<size_t>(file.gcount()));
+}
+
+// Plain WAV's sizes end at 4 GiB. An output stays plain WAV below that and is RF64, with 64-bit
+// sizes, past it; the large one is the partial file extended sparsely, where a long render
+// would have filled it, since the format is settled by the file's length when it closes.
+TEST(HostOutput, IsRf64OnlyPastPlainWavsLimit) {
+  const TestFolder folder;
+  std::string error;
+  std::vector<float> left(100, 0.25f), right(100, -0.5f);
+  const float* buffers[2] = {left.data(), right.data()};
+  const std::string small = folder.Path() + "small.wav";
+  WavOutput output;
+  ASSERT_TRUE(output.Open(small, 2, 48000, &error)) << error;
+  ASSERT_TRUE(output.Write(buffers, 100));
+  ASSERT_TRUE(output.Close(&error)) << error;
+  EXPECT_EQ(FirstBytes(small, 4), "RIFF");
+  const WavData wav = ReadWav(small);
+  EXPECT_EQ(wav.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+  EXPECT_EQ(wav.samples, (std::vector<std::vector<float>>{left, right}));
+
+  const std::string large = folder.Path() + "large.wav";
+  ASSERT_TRUE(output.Open(large, 2, 48000, &error)) << error;
+  ASSERT_TRUE(output.Write(buffers, 100));
+  const off_t length = off_t{9} << 29;  // 4.5 GiB
+  if (truncate((large + ".partial").c_str(), length) != 0) GTEST_SKIP() << "no sparse file here";
+  ASSERT_TRUE(output.Close(&error)) << error;
+  // "RF64", and the whole file's size in 64 bits in the ds64 chunk.
+  const std::string header = FirstBytes(large, 28);
+  ASSERT_EQ(header.size(), 28u);
+  EXPECT_EQ(header.substr(0, 4), "RF64");
+  EXPECT_EQ(header.substr(12, 4), "ds64");
+  uint64_t riffBytes = 0;
+  for (int i = 7; i >= 0; --i) riffBytes = riffBytes << 8 | static_cast<uint8_t>(header[20 + i]);
+  EXPECT_EQ(riffBytes, static_cast<uint64_t>(length) - 8);
+  SF_INFO info = {};
+  SNDFILE* file = sf_open(large.c_str(), SFM_READ, &info);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(info.format, SF_FORMAT_RF64 | SF_FORMAT_FLOAT);
+  sf_close(file);
 }
 
 // A render's frame count is checked before it becomes an integer: beyond the limit at any

@@ -1,7 +1,10 @@
 #include "host/file_signal.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
+#include "host/files.h"
 #include "host/script.h"
 
 FileSignal::~FileSignal() {
@@ -10,8 +13,15 @@ FileSignal::~FileSignal() {
 
 bool FileSignal::Open(const std::string& path, double rateHz, int trackChannels,
                       std::string* error) {
+  std::string why;
+  const int fd = OpenRegularFile(path, O_RDONLY, &why);
+  if (fd < 0) {
+    *error = "cannot read " + path + ": " + why;
+    return false;
+  }
   SF_INFO info = {};
-  mFile = sf_open(path.c_str(), SFM_READ, &info);
+  // libsndfile closes the descriptor with the file, or when it cannot open it.
+  mFile = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!mFile) {
     *error = "cannot read " + path + ": " + sf_strerror(nullptr);
     return false;

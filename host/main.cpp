@@ -1,10 +1,9 @@
 // mevox-host: loads the plug-in bundle and runs a session script (or the built-in default
 // session). A bad line stops the run with "LINE: message" on stderr and exit status 2.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "host/bundle_loader.h"
+#include "host/files.h"
 #include "host/session.h"
 
 int main(int argc, char** argv) {
@@ -13,15 +12,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string text = kDefaultSession;
-  if (argc == 2) {
-    std::ifstream file(argv[1], std::ios::binary);
-    if (!file) {
-      std::cerr << "cannot read script " << argv[1] << "\n";
-      return 2;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
+  std::string why;
+  if (argc == 2 && !ReadRegularFile(argv[1], &text, &why)) {
+    std::cerr << "cannot read script " << argv[1] << ": " << why << "\n";
+    return 2;
   }
   std::vector<ScriptLine> lines;
   std::string error;

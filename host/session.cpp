@@ -778,6 +778,12 @@ bool Session::CmdEditor(const ScriptLine& line, bool run, std::string* error) {
     *error = Fail(line, "track '" + writer->mName + "' is writing " + writer->mOutput->Path());
     return false;
   }
+  // The picture goes to PATH.partial, then over PATH: neither may be a folder or a device.
+  std::string why;
+  if (!MayWriteFile(w[2].text, &why) || !MayWriteFile(w[2].text + ".partial", &why)) {
+    *error = Fail(line, "cannot write " + w[2].text + ": " + why);
+    return false;
+  }
   if (!plugin->SaveEditorPng(w[2].text)) {
     *error = Fail(line, "cannot write " + w[2].text);
     return false;

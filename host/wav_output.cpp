@@ -1,5 +1,6 @@
 #include "host/wav_output.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,9 +11,17 @@
 WavOutput::~WavOutput() { Abandon(); }
 
 bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::string* error) {
-  struct stat st;
-  if (path.empty() || path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-    *error = "cannot write " + path + ": it is a folder";
+  // The finished file is renamed over path, which must not replace a folder or a device.
+  std::string why;
+  const std::string partial = path + ".partial";
+  if (!MayWriteFile(path, &why)) {
+    *error = "cannot write " + path + ": " + why;
+    return false;
+  }
+  // What stands in the partial file's place and is not a regular file stays as it was.
+  const int fd = OpenRegularFile(partial, O_RDWR | O_CREAT | O_TRUNC, &why);
+  if (fd < 0) {
+    *error = "cannot write " + path + ": " + why;
     return false;
   }
   SF_INFO info = {};
@@ -21,15 +30,14 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
   // Plain WAV's sizes are 32 bits: a file past 4 GiB is RF64, and one that stays small is
   // written back as plain WAV when it is closed.
   info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
-  const std::string partial = path + ".partial";
-  mFile = sf_open(partial.c_str(), SFM_WRITE, &info);
+  // libsndfile closes the descriptor with the file, or when it cannot open it.
+  mFile = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (mFile && sf_command(mFile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE) {
     sf_close(mFile);
     mFile = nullptr;
   }
   if (!mFile) {
     *error = "cannot write " + path + ": " + sf_strerror(nullptr);
-    // libsndfile may have created the file before it failed.
     std::remove(partial.c_str());
     return false;
   }

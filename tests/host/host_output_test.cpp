@@ -170,6 +170,50 @@ TEST(HostOutput, IsRf64OnlyPastPlainWavsLimit) {
   sf_close(file);
 }
 
+// A folder, a device or a FIFO is never read as a script or a signal, nor written over: each is
+// refused at once (a FIFO would hang the open, /dev/zero never end), and left as it was.
+TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::string fifo = dir + "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir + "x.wav.partial").c_str(), 0644), 0);
+  const std::string folderWhy = ": it is a folder";
+  const std::string kindWhy = ": it is not a regular file";
+  struct ScriptCase {
+    std::string path;
+    std::string why;
+  } scripts[] = {{dir, folderWhy}, {"/dev/zero", kindWhy}, {fifo, kindWhy}};
+  for (const ScriptCase& c : scripts) {
+    const RunResult r = RunHostOnFile(c.path);
+    EXPECT_EQ(r.status, 2) << c.path;
+    EXPECT_EQ(r.err, "cannot read script " + c.path + c.why + "\n");
+  }
+  struct Case {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"signal A file " + fifo, "cannot read " + fifo + kindWhy},
+      {"signal A file /dev/zero", "cannot read /dev/zero" + kindWhy},
+      {"signal A file " + dir + ".", "cannot read " + dir + "." + folderWhy},
+      {"output A " + fifo, "cannot write " + fifo + kindWhy},
+      {"output A /dev/null", "cannot write /dev/null" + kindWhy},
+      {"output A " + dir + "x.wav", "cannot write " + dir + "x.wav" + kindWhy},
+      {"editor S " + fifo, "cannot write " + fifo + kindWhy},
+      {"editor S " + dir + "x.wav", "cannot write " + dir + "x.wav" + kindWhy},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession("track A mono\ninsert A mevox S\n" + c.line + "\n");
+    EXPECT_EQ(r.error, "3: " + c.error) << c.line;
+  }
+  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"fifo", "x.wav.partial"}));
+  struct stat st;
+  ASSERT_EQ(stat((dir + "x.wav.partial").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 // A render's frame count is checked before it becomes an integer: beyond the limit at any
 // format it stops the run before anything runs, beyond it at the session's format at its line.
 TEST(HostRender, CountBeyondTheLimitIsTheLinesError) {

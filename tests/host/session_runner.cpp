@@ -174,15 +174,21 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-RunResult RunHost(const std::string& script) {
+RunResult RunHostOnFile(const std::string& path) {
   const TestFolder folder;
   const std::string base = folder.Path() + "run";
-  std::ofstream(base + ".txt") << script;
-  const std::string command = std::string(MEVOX_HOST_EXE) + " " + base + ".txt >" + base +
-                              ".out 2>" + base + ".err";
+  const std::string command =
+      std::string(MEVOX_HOST_EXE) + " '" + path + "' >" + base + ".out 2>" + base + ".err";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(base + ".out"),
           ReadAll(base + ".err")};
+}
+
+RunResult RunHost(const std::string& script) {
+  const TestFolder folder;
+  const std::string path = folder.Path() + "script.txt";
+  std::ofstream(path) << script;
+  return RunHostOnFile(path);
 }
 
 TestFolder::TestFolder() {

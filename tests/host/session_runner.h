@@ -99,6 +99,8 @@ struct RunResult {
 
 // Runs the session host with the real bundle on a script, in a fresh process.
 RunResult RunHost(const std::string& script);
+// The same with the script at path.
+RunResult RunHostOnFile(const std::string& path);
 
 // A fresh empty folder of the test's own under the system's temporary folder, removed with
 // everything in it when the object goes, so runs of the suite side by side never meet.

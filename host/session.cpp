@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "host/delay_insert.h"
 #include "host/files.h"
@@ -121,9 +122,13 @@ Session::~Session() {
 }
 
 bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
+  if (!mOutOfMemory.empty()) {
+    *error = mOutOfMemory;
+    return false;
+  }
   const ScriptLine* trailingAnswer = nullptr;  // the first of the answers after the last command
   for (const ScriptLine& line : lines) {
-    if (!Execute(line, false, error)) return false;
+    if (!Attempt(line, false, error)) return false;
     if (!IsAnswer(line)) trailingAnswer = nullptr;
     else if (!trailingAnswer) trailingAnswer = &line;
   }
@@ -133,13 +138,23 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
     return false;
   }
   for (const ScriptLine& line : lines)
-    if (!Execute(line, true, error) ||
+    if (!Attempt(line, true, error) ||
         (!IsAnswer(line) && !mAnswers.CheckAfterCommand(line.number, error))) {
       AbandonOutputs();
       return false;
     }
   mOut.flush();
   return CloseOutputs(error);
+}
+
+bool Session::Attempt(const ScriptLine& line, bool run, std::string* error) {
+  try {
+    return Execute(line, run, error);
+  } catch (const std::bad_alloc&) {
+    // A format change may stop half-way through the tracks, so the session cannot go on.
+    *error = mOutOfMemory = Fail(line, "out of memory");
+    return false;
+  }
 }
 
 bool Session::Execute(const ScriptLine& line, bool run, std::string* error) {
@@ -272,7 +287,12 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
       return false;
     }
     instance->SetEditorDelegate(&mAnswers);
-    insert = std::make_unique<PluginInsert>(mBundle, instance);
+    try {
+      insert = std::make_unique<PluginInsert>(mBundle, instance);
+    } catch (const std::bad_alloc&) {
+      mBundle->DestroyInstance(instance);
+      throw;
+    }
   } else if (kind == "gain") {
     insert = std::make_unique<GainInsert>(gainDb);
   } else {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 
 #include "host/script.h"
@@ -19,6 +20,12 @@
 void FakeInstance::Render(const float* const* inputs, float* const* outputs, int frames) {
   for (int c = 0; c < mChannels; ++c)
     for (int i = 0; i < frames; ++i) outputs[c][i] = mBypass ? inputs[c][i] : 0.5f * inputs[c][i];
+}
+
+void FakeInstance::SetUp(int, int numInputs, int, double) {
+  if (mBundle->mSetUpsBeforeFailure >= 0 && mBundle->mSetUpsBeforeFailure-- == 0)
+    throw std::bad_alloc();
+  mChannels = numInputs;
 }
 
 bool FakeInstance::SetControl(int hostControl, double plainValue) {
@@ -174,21 +181,23 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-RunResult RunHostOnFile(const std::string& path) {
+RunResult RunHostOnFile(const std::string& path, long addressSpaceKb) {
   const TestFolder folder;
   const std::string base = folder.Path() + "run";
-  const std::string command =
-      std::string(MEVOX_HOST_EXE) + " '" + path + "' >" + base + ".out 2>" + base + ".err";
+  const std::string limit =
+      addressSpaceKb > 0 ? "ulimit -v " + std::to_string(addressSpaceKb) + " && exec " : "";
+  const std::string command = limit + std::string(MEVOX_HOST_EXE) + " '" + path + "' >" + base +
+                              ".out 2>" + base + ".err";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(base + ".out"),
           ReadAll(base + ".err")};
 }
 
-RunResult RunHost(const std::string& script) {
+RunResult RunHost(const std::string& script, long addressSpaceKb) {
   const TestFolder folder;
   const std::string path = folder.Path() + "script.txt";
   std::ofstream(path) << script;
-  return RunHostOnFile(path);
+  return RunHostOnFile(path, addressSpaceKb);
 }
 
 TestFolder::TestFolder() {

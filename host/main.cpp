@@ -17,7 +17,7 @@ int Main(int argc, char** argv) {
   std::string text = kDefaultSession;
   std::string why;
   if (argc == 2 && !ReadRegularFile(argv[1], &text, &why)) {
-    std::cerr << "cannot read script " << argv[1] << ": " << why << "\n";
+    std::cerr << "cannot read script " << Echo(argv[1]) << ": " << why << "\n";
     return 2;
   }
   std::vector<ScriptLine> lines;

@@ -34,7 +34,7 @@ std::string AnswerSaid(const ScriptLine& line) {
   std::string said;
   for (size_t i = 1; i < line.words.size(); ++i) {
     const ScriptWord& word = line.words[i];
-    said += (i > 1 ? " " : "") + (word.quoted ? "\"" + word.text + "\"" : word.text);
+    said += (i > 1 ? " " : "") + (word.quoted ? "\"" + Echo(word.text) + "\"" : Echo(word.text));
   }
   return said;
 }
@@ -78,7 +78,7 @@ bool ParseMouseMods(const std::vector<ScriptWord>& words, size_t first, HostedMo
     for (const Name& name : kNames)
       if (words[i].text == name.word) found = &name;
     if (!found) {
-      *error = "unknown modifier '" + words[i].text + "' (shift, ctrl, alt, cmd, right)";
+      *error = "unknown modifier '" + Echo(words[i].text) + "' (shift, ctrl, alt, cmd, right)";
       return false;
     }
     if (mods->*(found->flag)) {
@@ -176,7 +176,7 @@ bool Session::Execute(const ScriptLine& line, bool run, std::string* error) {
   if (command == "answer") return CmdAnswer(line, run, error);
   if (command == "tick") return CmdTick(line, run, error);
   if (command == "editor") return CmdEditor(line, run, error);
-  *error = Fail(line, "unknown command '" + command + "'");
+  *error = Fail(line, "unknown command '" + Echo(command) + "'");
   return false;
 }
 
@@ -191,12 +191,12 @@ bool Session::CmdRate(const ScriptLine& line, bool run, std::string* error) {
   for (auto& track : mTracks) {
     std::string message;
     if (track->mSignal && !track->mSignal->AcceptsRate(rate, &message)) {
-      *error = Fail(line, "track '" + track->mName + "': " + message);
+      *error = Fail(line, "track '" + Echo(track->mName) + "': " + message);
       return false;
     }
     // A WAV file has one rate from its first sample to its last.
     if (track->mOutput) {
-      *error = Fail(line, "track '" + track->mName + "' is writing " + track->mOutput->Path() +
+      *error = Fail(line, "track '" + Echo(track->mName) + "' is writing " + Echo(track->mOutput->Path()) +
                               " at " + ShortestDecimal(mRate) + " Hz");
       return false;
     }
@@ -229,7 +229,7 @@ bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   const std::string& name = line.words[1].text;
   if (FindTrack(name)) {
-    *error = Fail(line, "track '" + name + "' exists already");
+    *error = Fail(line, "track '" + Echo(name) + "' exists already");
     return false;
   }
   auto track = std::make_unique<Track>();
@@ -272,11 +272,11 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
   if (!track) {
-    *error = Fail(line, "unknown track '" + w[1].text + "'");
+    *error = Fail(line, "unknown track '" + Echo(w[1].text) + "'");
     return false;
   }
   if (!name.empty() && FindInsert(name)) {
-    *error = Fail(line, "insert '" + name + "' exists already");
+    *error = Fail(line, "insert '" + Echo(name) + "' exists already");
     return false;
   }
   std::unique_ptr<Insert> insert;
@@ -319,7 +319,7 @@ bool Session::CmdRemove(const ScriptLine& line, bool run, std::string* error) {
       return true;
     }
   }
-  *error = Fail(line, "unknown insert '" + line.words[1].text + "'");
+  *error = Fail(line, "unknown insert '" + Echo(line.words[1].text) + "'");
   return false;
 }
 
@@ -330,7 +330,7 @@ bool Session::CmdSet(const ScriptLine& line, bool run, std::string* error) {
     return false;
   }
   if (!ParseDouble(line.words[3].text, &value)) {
-    *error = Fail(line, "value '" + line.words[3].text + "' is not a number");
+    *error = Fail(line, "value '" + Echo(line.words[3].text) + "' is not a number");
     return false;
   }
   if (!run) return true;
@@ -470,11 +470,11 @@ Track* Session::WriterOf(const std::string& path, const Track* except) {
 HostedInstance* Session::FindPlugin(const std::string& name, std::string* error) {
   Insert* insert = FindInsert(name);
   if (!insert) {
-    *error = "unknown instance '" + name + "'";
+    *error = "unknown instance '" + Echo(name) + "'";
     return nullptr;
   }
   if (!insert->Plugin()) {
-    *error = "'" + name + "' is not a plug-in instance";
+    *error = "'" + Echo(name) + "' is not a plug-in instance";
     return nullptr;
   }
   return insert->Plugin();
@@ -484,7 +484,7 @@ HostedInstance* Session::FindEditor(const std::string& name, int* width, int* he
                                    std::string* error) {
   HostedInstance* plugin = FindPlugin(name, error);
   if (plugin && !plugin->EditorSize(width, height)) {
-    *error = "'" + name + "' has no editor";
+    *error = "'" + Echo(name) + "' has no editor";
     return nullptr;
   }
   return plugin;
@@ -494,12 +494,12 @@ int Session::FindParam(HostedInstance* plugin, const ScriptWord& word, std::stri
   long long index = -1;
   if (!word.quoted && ParseInt(word.text, &index)) {
     if (index >= 0 && index < plugin->NumParams()) return static_cast<int>(index);
-    *error = "no parameter " + word.text;
+    *error = "no parameter " + Echo(word.text);
     return -1;
   }
   for (int i = 0; i < plugin->NumParams(); ++i)
     if (plugin->ParamName(i) == word.text) return i;
-  *error = "unknown parameter '" + word.text + "'";
+  *error = "unknown parameter '" + Echo(word.text) + "'";
   return -1;
 }
 
@@ -524,7 +524,7 @@ bool Session::RenderBlocks(long long blocks, int frames, std::string* error) {
       }
       for (auto& insert : track->mInserts) insert->Render(buffers, frames);
       if (track->mOutput && !track->mOutput->Write(buffers, frames)) {
-        *error = "cannot write " + track->mOutput->Path() + ": the file did not take the block";
+        *error = "cannot write " + Echo(track->mOutput->Path()) + ": the file did not take the block";
         return false;
       }
     }
@@ -570,7 +570,7 @@ bool Session::CmdSignal(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
   if (!track) {
-    *error = Fail(line, "unknown track '" + w[1].text + "'");
+    *error = Fail(line, "unknown track '" + Echo(w[1].text) + "'");
     return false;
   }
   std::unique_ptr<TrackSignal> signal;
@@ -604,11 +604,11 @@ bool Session::CmdOutput(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
   if (!track) {
-    *error = Fail(line, "unknown track '" + w[1].text + "'");
+    *error = Fail(line, "unknown track '" + Echo(w[1].text) + "'");
     return false;
   }
   if (const Track* other = WriterOf(w[2].text, track)) {
-    *error = Fail(line, "track '" + other->mName + "' is writing " + other->mOutput->Path());
+    *error = Fail(line, "track '" + Echo(other->mName) + "' is writing " + Echo(other->mOutput->Path()));
     return false;
   }
   if (mRate != std::floor(mRate)) {
@@ -643,7 +643,7 @@ bool Session::CmdBypass(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   Insert* insert = FindInsert(w[1].text);
   if (!insert) {
-    *error = Fail(line, "unknown insert '" + w[1].text + "'");
+    *error = Fail(line, "unknown insert '" + Echo(w[1].text) + "'");
     return false;
   }
   insert->SetBypass(w[2].text == "on");
@@ -724,8 +724,8 @@ bool Session::CmdMouse(const ScriptLine& line, bool run, std::string* error) {
     return false;
   }
   if (x < 0 || y < 0 || x >= width || y >= height) {
-    *error = Fail(line, "(" + w[2].text + ", " + w[3].text + ") lies outside the editor of '" +
-                            w[1].text + "' (" + std::to_string(width) + " by " +
+    *error = Fail(line, "(" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the editor of '" +
+                            Echo(w[1].text) + "' (" + std::to_string(width) + " by " +
                             std::to_string(height) + ")");
     return false;
   }
@@ -795,17 +795,17 @@ bool Session::CmdEditor(const ScriptLine& line, bool run, std::string* error) {
     return false;
   }
   if (const Track* writer = WriterOf(w[2].text, nullptr)) {
-    *error = Fail(line, "track '" + writer->mName + "' is writing " + writer->mOutput->Path());
+    *error = Fail(line, "track '" + Echo(writer->mName) + "' is writing " + Echo(writer->mOutput->Path()));
     return false;
   }
   // The picture goes to PATH.partial, then over PATH: neither may be a folder or a device.
   std::string why;
   if (!MayWriteFile(w[2].text, &why) || !MayWriteFile(w[2].text + ".partial", &why)) {
-    *error = Fail(line, "cannot write " + w[2].text + ": " + why);
+    *error = Fail(line, "cannot write " + Echo(w[2].text) + ": " + why);
     return false;
   }
   if (!plugin->SaveEditorPng(w[2].text)) {
-    *error = Fail(line, "cannot write " + w[2].text);
+    *error = Fail(line, "cannot write " + Echo(w[2].text));
     return false;
   }
   return true;

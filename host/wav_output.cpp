@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/script.h"
+
 WavOutput::~WavOutput() { Abandon(); }
 
 bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::string* error) {
@@ -15,13 +17,13 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
   std::string why;
   const std::string partial = path + ".partial";
   if (!MayWriteFile(path, &why)) {
-    *error = "cannot write " + path + ": " + why;
+    *error = "cannot write " + Echo(path) + ": " + why;
     return false;
   }
   // What stands in the partial file's place and is not a regular file stays as it was.
   const int fd = OpenRegularFile(partial, O_RDWR | O_CREAT | O_TRUNC, &why);
   if (fd < 0) {
-    *error = "cannot write " + path + ": " + why;
+    *error = "cannot write " + Echo(path) + ": " + why;
     return false;
   }
   SF_INFO info = {};
@@ -37,7 +39,7 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
     mFile = nullptr;
   }
   if (!mFile) {
-    *error = "cannot write " + path + ": " + sf_strerror(nullptr);
+    *error = "cannot write " + Echo(path) + ": " + sf_strerror(nullptr);
     std::remove(partial.c_str());
     return false;
   }
@@ -73,7 +75,7 @@ bool WavOutput::Close(std::string* error) {
     return false;
   }
   if (std::rename(mPartialPath.c_str(), mPath.c_str()) != 0) {
-    *error = "cannot write " + mPath + ": " + std::strerror(errno);
+    *error = "cannot write " + Echo(mPath) + ": " + std::strerror(errno);
     std::remove(mPartialPath.c_str());
     return false;
   }

@@ -1,7 +1,10 @@
 #include "host/file_signal.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
+#include "host/files.h"
 #include "host/script.h"
 
 FileSignal::~FileSignal() {
@@ -10,17 +13,24 @@ FileSignal::~FileSignal() {
 
 bool FileSignal::Open(const std::string& path, double rateHz, int trackChannels,
                       std::string* error) {
+  std::string why;
+  const int fd = OpenRegularFile(path, O_RDONLY, &why);
+  if (fd < 0) {
+    *error = "cannot read " + Echo(path) + ": " + why;
+    return false;
+  }
   SF_INFO info = {};
-  mFile = sf_open(path.c_str(), SFM_READ, &info);
+  // libsndfile closes the descriptor with the file, or when it cannot open it.
+  mFile = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!mFile) {
-    *error = "cannot read " + path + ": " + sf_strerror(nullptr);
+    *error = "cannot read " + Echo(path) + ": " + sf_strerror(nullptr);
     return false;
   }
   mPath = path;
   mFileChannels = info.channels;
   mFileRate = info.samplerate;
   if (mFileChannels != 1 && mFileChannels != trackChannels) {
-    *error = path + " has " + std::to_string(mFileChannels) + " channels, the track " +
+    *error = Echo(path) + " has " + std::to_string(mFileChannels) + " channels, the track " +
              std::to_string(trackChannels);
     return false;
   }
@@ -45,7 +55,7 @@ void FileSignal::Fill(float* const* buffers, int channels, int frames) {
 
 bool FileSignal::AcceptsRate(double rateHz, std::string* error) const {
   if (rateHz == static_cast<double>(mFileRate)) return true;
-  *error = mPath + " is at " + std::to_string(mFileRate) + " Hz, the session at " +
+  *error = Echo(mPath) + " is at " + std::to_string(mFileRate) + " Hz, the session at " +
            ShortestDecimal(rateHz) + " Hz";
   return false;
 }

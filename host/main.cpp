@@ -1,27 +1,24 @@
 // mevox-host: loads the plug-in bundle and runs a session script (or the built-in default
 // session). A bad line stops the run with "LINE: message" on stderr and exit status 2.
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <new>
 
 #include "host/bundle_loader.h"
+#include "host/files.h"
 #include "host/session.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   if (argc > 2) {
     std::cerr << "usage: mevox-host [SCRIPT]\n";
     return 2;
   }
   std::string text = kDefaultSession;
-  if (argc == 2) {
-    std::ifstream file(argv[1], std::ios::binary);
-    if (!file) {
-      std::cerr << "cannot read script " << argv[1] << "\n";
-      return 2;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
+  std::string why;
+  if (argc == 2 && !ReadRegularFile(argv[1], &text, &why)) {
+    std::cerr << "cannot read script " << Echo(argv[1]) << ": " << why << "\n";
+    return 2;
   }
   std::vector<ScriptLine> lines;
   std::string error;
@@ -42,4 +39,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The session turns a line that runs out of memory into that line's error; this is the rest
+  // (a script too large to hold), after the session abandoned its outputs on the way out.
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "out of memory\n";
+    return 2;
+  }
 }

@@ -50,23 +50,71 @@ bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
   return true;
 }
 
-bool ParseInt(const std::string& text, long long* value) {
-  if (text.empty()) return false;
+namespace {
+
+// The length of the digits at text[i].
+size_t Digits(const std::string& text, size_t i) {
+  size_t n = 0;
+  while (i + n < text.size() && text[i + n] >= '0' && text[i + n] <= '9') ++n;
+  return n;
+}
+
+bool IsDecimal(const std::string& text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const size_t whole = Digits(text, i);
+  i += whole;
+  size_t fraction = 0;
+  if (i < text.size() && text[i] == '.') {
+    fraction = Digits(text, i + 1);
+    i += 1 + fraction;
+  }
+  if (whole == 0 && fraction == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t exponent = Digits(text, i);
+    if (exponent == 0) return false;
+    i += exponent;
+  }
+  return i == text.size();
+}
+
+}  // namespace
+
+bool ParseDouble(const std::string& text, double* value) {
+  if (!IsDecimal(text)) return false;
   errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
+  const double v = std::strtod(text.c_str(), nullptr);
+  // Out of range either way: an overflow, or an underflow that lost the value.
+  if (errno == ERANGE || !std::isfinite(v)) return false;
   *value = v;
   return true;
 }
 
-bool ParseDouble(const std::string& text, double* value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (errno == ERANGE || *end != '\0' || !std::isfinite(v)) return false;
-  *value = v;
+bool ParseInt(const std::string& text, long long* value) {
+  double v = 0.0;
+  long long magnitude = 0;
+  // Below 2^53, so that a whole number's digits never round to a neighbour.
+  if (!ParseDouble(text, &v) || !ToCount(std::fabs(v), kMaxExactCount - 1, &magnitude))
+    return false;
+  *value = v < 0.0 ? -magnitude : magnitude;
+  return true;
+}
+
+std::string Echo(const std::string& text) {
+  if (text.size() <= kEchoChars) return text;
+  size_t cut = kEchoChars;
+  // Back to the start of a UTF-8 character: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+bool ToCount(double value, double limit, long long* count) {
+  // Written so that NaN fails every comparison and is refused.
+  if (!(value >= 0.0 && value <= limit && value <= kMaxExactCount) || value != std::floor(value))
+    return false;
+  *count = static_cast<long long>(value);
   return true;
 }
 

@@ -18,9 +18,24 @@ struct ScriptLine {
 bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error,
                  int* errorLine);
 
-// Whole-text number readers; false when the text is not entirely a number.
-bool ParseInt(const std::string& text, long long* value);
+// Whole numbers up to this are exact in a double; no count read from a script goes beyond it.
+constexpr double kMaxExactCount = 9007199254740992.0;  // 2^53
+
+// Every number in a script is decimal: an optional sign, digits with an optional fraction
+// (either side of the point may be empty, not both), an optional exponent ("e" or "E", an
+// optional sign, digits). No hexadecimal, "inf" or "nan". False when the whole text is not one.
 bool ParseDouble(const std::string& text, double* value);
+// The same numbers, whole-valued and below kMaxExactCount either side of 0 ("16", "1e3", "-0").
+bool ParseInt(const std::string& text, long long* value);
+
+// A script's word or path as a message shows it: cut after kEchoChars bytes (never inside a
+// UTF-8 character), with its length said, so a huge word makes a short message.
+constexpr size_t kEchoChars = 200;
+std::string Echo(const std::string& text);
+
+// A count read in floating point, checked before it is converted: true with *count when value
+// is whole and 0 <= value <= limit (limit at most kMaxExactCount); false otherwise, NaN included.
+bool ToCount(double value, double limit, long long* count);
 
 // The shortest decimal that reads back to the same double.
 std::string ShortestDecimal(double value);

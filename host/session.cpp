@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "host/delay_insert.h"
+#include "host/files.h"
 #include "host/file_signal.h"
 #include "host/gain_insert.h"
 #include "host/plugin_insert.h"
@@ -32,13 +34,20 @@ std::string AnswerSaid(const ScriptLine& line) {
   std::string said;
   for (size_t i = 1; i < line.words.size(); ++i) {
     const ScriptWord& word = line.words[i];
-    said += (i > 1 ? " " : "") + (word.quoted ? "\"" + word.text + "\"" : word.text);
+    said += (i > 1 ? " " : "") + (word.quoted ? "\"" + Echo(word.text) + "\"" : Echo(word.text));
   }
   return said;
 }
 
 // The host application's redraw timer.
 constexpr double kEditorTicksPerSecond = 25.0;
+
+constexpr double kMinRate = 8000.0;
+constexpr double kMaxRate = 384000.0;
+
+// One render line's frames: over 80 years at the highest rate, and exact in a double.
+constexpr double kMaxRenderFrames = 1e15;
+const char* const kRenderLimitMessage = "a render is at most 1e15 frames";
 
 // Pointer positions and distances, held well inside int.
 constexpr long long kMaxCoordinate = 1000000;
@@ -69,7 +78,7 @@ bool ParseMouseMods(const std::vector<ScriptWord>& words, size_t first, HostedMo
     for (const Name& name : kNames)
       if (words[i].text == name.word) found = &name;
     if (!found) {
-      *error = "unknown modifier '" + words[i].text + "' (shift, ctrl, alt, cmd, right)";
+      *error = "unknown modifier '" + Echo(words[i].text) + "' (shift, ctrl, alt, cmd, right)";
       return false;
     }
     if (mods->*(found->flag)) {
@@ -113,9 +122,13 @@ Session::~Session() {
 }
 
 bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
+  if (!mOutOfMemory.empty()) {
+    *error = mOutOfMemory;
+    return false;
+  }
   const ScriptLine* trailingAnswer = nullptr;  // the first of the answers after the last command
   for (const ScriptLine& line : lines) {
-    if (!Execute(line, false, error)) return false;
+    if (!Attempt(line, false, error)) return false;
     if (!IsAnswer(line)) trailingAnswer = nullptr;
     else if (!trailingAnswer) trailingAnswer = &line;
   }
@@ -125,13 +138,23 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
     return false;
   }
   for (const ScriptLine& line : lines)
-    if (!Execute(line, true, error) ||
+    if (!Attempt(line, true, error) ||
         (!IsAnswer(line) && !mAnswers.CheckAfterCommand(line.number, error))) {
       AbandonOutputs();
       return false;
     }
   mOut.flush();
   return CloseOutputs(error);
+}
+
+bool Session::Attempt(const ScriptLine& line, bool run, std::string* error) {
+  try {
+    return Execute(line, run, error);
+  } catch (const std::bad_alloc&) {
+    // A format change may stop half-way through the tracks, so the session cannot go on.
+    *error = mOutOfMemory = Fail(line, "out of memory");
+    return false;
+  }
 }
 
 bool Session::Execute(const ScriptLine& line, bool run, std::string* error) {
@@ -153,14 +176,14 @@ bool Session::Execute(const ScriptLine& line, bool run, std::string* error) {
   if (command == "answer") return CmdAnswer(line, run, error);
   if (command == "tick") return CmdTick(line, run, error);
   if (command == "editor") return CmdEditor(line, run, error);
-  *error = Fail(line, "unknown command '" + command + "'");
+  *error = Fail(line, "unknown command '" + Echo(command) + "'");
   return false;
 }
 
 bool Session::CmdRate(const ScriptLine& line, bool run, std::string* error) {
   double rate = 0.0;
-  if (line.words.size() != 2 || !ParseDouble(line.words[1].text, &rate) || rate < 8000.0 ||
-      rate > 384000.0) {
+  if (line.words.size() != 2 || !ParseDouble(line.words[1].text, &rate) || rate < kMinRate ||
+      rate > kMaxRate) {
     *error = Fail(line, "usage: rate N (8000 to 384000)");
     return false;
   }
@@ -168,12 +191,12 @@ bool Session::CmdRate(const ScriptLine& line, bool run, std::string* error) {
   for (auto& track : mTracks) {
     std::string message;
     if (track->mSignal && !track->mSignal->AcceptsRate(rate, &message)) {
-      *error = Fail(line, "track '" + track->mName + "': " + message);
+      *error = Fail(line, "track '" + Echo(track->mName) + "': " + message);
       return false;
     }
     // A WAV file has one rate from its first sample to its last.
     if (track->mOutput) {
-      *error = Fail(line, "track '" + track->mName + "' is writing " + track->mOutput->Path() +
+      *error = Fail(line, "track '" + Echo(track->mName) + "' is writing " + Echo(track->mOutput->Path()) +
                               " at " + ShortestDecimal(mRate) + " Hz");
       return false;
     }
@@ -206,7 +229,7 @@ bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   const std::string& name = line.words[1].text;
   if (FindTrack(name)) {
-    *error = Fail(line, "track '" + name + "' exists already");
+    *error = Fail(line, "track '" + Echo(name) + "' exists already");
     return false;
   }
   auto track = std::make_unique<Track>();
@@ -249,11 +272,11 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
   if (!track) {
-    *error = Fail(line, "unknown track '" + w[1].text + "'");
+    *error = Fail(line, "unknown track '" + Echo(w[1].text) + "'");
     return false;
   }
   if (!name.empty() && FindInsert(name)) {
-    *error = Fail(line, "insert '" + name + "' exists already");
+    *error = Fail(line, "insert '" + Echo(name) + "' exists already");
     return false;
   }
   std::unique_ptr<Insert> insert;
@@ -264,7 +287,12 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
       return false;
     }
     instance->SetEditorDelegate(&mAnswers);
-    insert = std::make_unique<PluginInsert>(mBundle, instance);
+    try {
+      insert = std::make_unique<PluginInsert>(mBundle, instance);
+    } catch (const std::bad_alloc&) {
+      mBundle->DestroyInstance(instance);
+      throw;
+    }
   } else if (kind == "gain") {
     insert = std::make_unique<GainInsert>(gainDb);
   } else {
@@ -291,7 +319,7 @@ bool Session::CmdRemove(const ScriptLine& line, bool run, std::string* error) {
       return true;
     }
   }
-  *error = Fail(line, "unknown insert '" + line.words[1].text + "'");
+  *error = Fail(line, "unknown insert '" + Echo(line.words[1].text) + "'");
   return false;
 }
 
@@ -302,7 +330,7 @@ bool Session::CmdSet(const ScriptLine& line, bool run, std::string* error) {
     return false;
   }
   if (!ParseDouble(line.words[3].text, &value)) {
-    *error = Fail(line, "value '" + line.words[3].text + "' is not a number");
+    *error = Fail(line, "value '" + Echo(line.words[3].text) + "' is not a number");
     return false;
   }
   if (!run) return true;
@@ -324,22 +352,26 @@ bool Session::CmdRender(const ScriptLine& line, bool run, std::string* error) {
     *error = Fail(line, "usage: render N blocks | render S s");
     return false;
   }
-  if (line.words[2].text == "blocks" && amount != std::floor(amount)) {
+  const bool blocks = line.words[2].text == "blocks";
+  if (blocks && amount != std::floor(amount)) {
     *error = Fail(line, "a number of blocks is whole");
     return false;
   }
-  if (!run) return true;
-  std::string message;
-  bool written = true;
-  if (line.words[2].text == "blocks") {
-    written = RenderBlocks(static_cast<long long>(amount), mBlock, &message);
-  } else {
-    const long long frames = std::llround(amount * mRate);
-    const long long whole = frames / mBlock;
-    const int rest = static_cast<int>(frames % mBlock);
-    written =
-        RenderBlocks(whole, mBlock, &message) && (rest == 0 || RenderBlocks(1, rest, &message));
+  // The frames at the smallest block and the lowest rate: beyond the limit at any format.
+  const double leastFrames = blocks ? amount : std::round(amount * kMinRate);
+  long long frames = 0;
+  if (!ToCount(leastFrames, kMaxRenderFrames, &frames) ||
+      (run && !ToCount(blocks ? amount * mBlock : std::round(amount * mRate), kMaxRenderFrames,
+                       &frames))) {
+    *error = Fail(line, kRenderLimitMessage);
+    return false;
   }
+  if (!run) return true;
+  const long long whole = frames / mBlock;
+  const int rest = static_cast<int>(frames % mBlock);
+  std::string message;
+  const bool written =
+      RenderBlocks(whole, mBlock, &message) && (rest == 0 || RenderBlocks(1, rest, &message));
   if (!written) *error = Fail(line, message);
   return written;
 }
@@ -425,14 +457,24 @@ Insert* Session::FindInsert(const std::string& name, Track** owner) {
   return nullptr;
 }
 
+Track* Session::WriterOf(const std::string& path, const Track* except) {
+  WriteTarget target;
+  // A folder that cannot be reached holds no output either.
+  if (!TargetOf(path, &target)) return nullptr;
+  for (auto& track : mTracks)
+    if (track.get() != except && track->mOutput && track->mOutput->Meets(target))
+      return track.get();
+  return nullptr;
+}
+
 HostedInstance* Session::FindPlugin(const std::string& name, std::string* error) {
   Insert* insert = FindInsert(name);
   if (!insert) {
-    *error = "unknown instance '" + name + "'";
+    *error = "unknown instance '" + Echo(name) + "'";
     return nullptr;
   }
   if (!insert->Plugin()) {
-    *error = "'" + name + "' is not a plug-in instance";
+    *error = "'" + Echo(name) + "' is not a plug-in instance";
     return nullptr;
   }
   return insert->Plugin();
@@ -442,7 +484,7 @@ HostedInstance* Session::FindEditor(const std::string& name, int* width, int* he
                                    std::string* error) {
   HostedInstance* plugin = FindPlugin(name, error);
   if (plugin && !plugin->EditorSize(width, height)) {
-    *error = "'" + name + "' has no editor";
+    *error = "'" + Echo(name) + "' has no editor";
     return nullptr;
   }
   return plugin;
@@ -452,12 +494,12 @@ int Session::FindParam(HostedInstance* plugin, const ScriptWord& word, std::stri
   long long index = -1;
   if (!word.quoted && ParseInt(word.text, &index)) {
     if (index >= 0 && index < plugin->NumParams()) return static_cast<int>(index);
-    *error = "no parameter " + word.text;
+    *error = "no parameter " + Echo(word.text);
     return -1;
   }
   for (int i = 0; i < plugin->NumParams(); ++i)
     if (plugin->ParamName(i) == word.text) return i;
-  *error = "unknown parameter '" + word.text + "'";
+  *error = "unknown parameter '" + Echo(word.text) + "'";
   return -1;
 }
 
@@ -482,7 +524,7 @@ bool Session::RenderBlocks(long long blocks, int frames, std::string* error) {
       }
       for (auto& insert : track->mInserts) insert->Render(buffers, frames);
       if (track->mOutput && !track->mOutput->Write(buffers, frames)) {
-        *error = "cannot write " + track->mOutput->Path() + ": the file did not take the block";
+        *error = "cannot write " + Echo(track->mOutput->Path()) + ": the file did not take the block";
         return false;
       }
     }
@@ -528,7 +570,7 @@ bool Session::CmdSignal(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
   if (!track) {
-    *error = Fail(line, "unknown track '" + w[1].text + "'");
+    *error = Fail(line, "unknown track '" + Echo(w[1].text) + "'");
     return false;
   }
   std::unique_ptr<TrackSignal> signal;
@@ -562,14 +604,13 @@ bool Session::CmdOutput(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
   if (!track) {
-    *error = Fail(line, "unknown track '" + w[1].text + "'");
+    *error = Fail(line, "unknown track '" + Echo(w[1].text) + "'");
     return false;
   }
-  for (auto& other : mTracks)
-    if (other.get() != track && other->mOutput && other->mOutput->Path() == w[2].text) {
-      *error = Fail(line, "track '" + other->mName + "' is writing " + w[2].text);
-      return false;
-    }
+  if (const Track* other = WriterOf(w[2].text, track)) {
+    *error = Fail(line, "track '" + Echo(other->mName) + "' is writing " + Echo(other->mOutput->Path()));
+    return false;
+  }
   if (mRate != std::floor(mRate)) {
     *error = Fail(line, "a WAV file needs a whole sample rate, not " + ShortestDecimal(mRate));
     return false;
@@ -602,7 +643,7 @@ bool Session::CmdBypass(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   Insert* insert = FindInsert(w[1].text);
   if (!insert) {
-    *error = Fail(line, "unknown insert '" + w[1].text + "'");
+    *error = Fail(line, "unknown insert '" + Echo(w[1].text) + "'");
     return false;
   }
   insert->SetBypass(w[2].text == "on");
@@ -683,8 +724,8 @@ bool Session::CmdMouse(const ScriptLine& line, bool run, std::string* error) {
     return false;
   }
   if (x < 0 || y < 0 || x >= width || y >= height) {
-    *error = Fail(line, "(" + w[2].text + ", " + w[3].text + ") lies outside the editor of '" +
-                            w[1].text + "' (" + std::to_string(width) + " by " +
+    *error = Fail(line, "(" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the editor of '" +
+                            Echo(w[1].text) + "' (" + std::to_string(width) + " by " +
                             std::to_string(height) + ")");
     return false;
   }
@@ -753,8 +794,18 @@ bool Session::CmdEditor(const ScriptLine& line, bool run, std::string* error) {
     *error = Fail(line, message);
     return false;
   }
+  if (const Track* writer = WriterOf(w[2].text, nullptr)) {
+    *error = Fail(line, "track '" + Echo(writer->mName) + "' is writing " + Echo(writer->mOutput->Path()));
+    return false;
+  }
+  // The picture goes to PATH.partial, then over PATH: neither may be a folder or a device.
+  std::string why;
+  if (!MayWriteFile(w[2].text, &why) || !MayWriteFile(w[2].text + ".partial", &why)) {
+    *error = Fail(line, "cannot write " + Echo(w[2].text) + ": " + why);
+    return false;
+  }
   if (!plugin->SaveEditorPng(w[2].text)) {
-    *error = Fail(line, "cannot write " + w[2].text);
+    *error = Fail(line, "cannot write " + Echo(w[2].text));
     return false;
   }
   return true;

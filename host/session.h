@@ -31,10 +31,14 @@ class Session {
   ~Session();
 
   // Checks every line's form first, then runs them. On a bad line, false with
-  // "LINE: message" in *error, and no output file of the run left half-written.
+  // "LINE: message" in *error, and no output file of the run left half-written. A line that
+  // runs out of memory is such a line ("LINE: out of memory"); the session then refuses to run
+  // anything more.
   bool Run(const std::vector<ScriptLine>& lines, std::string* error);
 
  private:
+  // Execute, with running out of memory turned into the line's error.
+  bool Attempt(const ScriptLine& line, bool run, std::string* error);
   // run false: check the line's form only.
   bool Execute(const ScriptLine& line, bool run, std::string* error);
   bool CmdRate(const ScriptLine& line, bool run, std::string* error);
@@ -57,6 +61,8 @@ class Session {
 
   Track* FindTrack(const std::string& name);
   Insert* FindInsert(const std::string& name, Track** track = nullptr);
+  // The track, other than except, whose output a writer of path would meet; null when none.
+  Track* WriterOf(const std::string& path, const Track* except);
   HostedInstance* FindPlugin(const std::string& name, std::string* error);
   // A plug-in instance with an editor, and the editor's size; null with a message otherwise.
   HostedInstance* FindEditor(const std::string& name, int* width, int* height, std::string* error);
@@ -81,6 +87,8 @@ class Session {
   double mTickPhase = 0.0;
   // Every instance answers its editor's menus and entries through this; it outlives them.
   EditorAnswers mAnswers;
+  // The error of the line that ran out of memory; empty while none has.
+  std::string mOutOfMemory;
 };
 
 // The session the host runs when it is given no script.

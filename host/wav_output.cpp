@@ -1,5 +1,6 @@
 #include "host/wav_output.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,26 +8,43 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/script.h"
+
 WavOutput::~WavOutput() { Abandon(); }
 
 bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::string* error) {
-  struct stat st;
-  if (path.empty() || path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-    *error = "cannot write " + path + ": it is a folder";
+  // The finished file is renamed over path, which must not replace a folder or a device.
+  std::string why;
+  const std::string partial = path + ".partial";
+  if (!MayWriteFile(path, &why)) {
+    *error = "cannot write " + Echo(path) + ": " + why;
+    return false;
+  }
+  // What stands in the partial file's place and is not a regular file stays as it was.
+  const int fd = OpenRegularFile(partial, O_RDWR | O_CREAT | O_TRUNC, &why);
+  if (fd < 0) {
+    *error = "cannot write " + Echo(path) + ": " + why;
     return false;
   }
   SF_INFO info = {};
   info.samplerate = rateHz;
   info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  const std::string partial = path + ".partial";
-  mFile = sf_open(partial.c_str(), SFM_WRITE, &info);
+  // Plain WAV's sizes are 32 bits: a file past 4 GiB is RF64, and one that stays small is
+  // written back as plain WAV when it is closed.
+  info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
+  // libsndfile closes the descriptor with the file, or when it cannot open it.
+  mFile = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  if (mFile && sf_command(mFile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE) {
+    sf_close(mFile);
+    mFile = nullptr;
+  }
   if (!mFile) {
-    *error = "cannot write " + path + ": " + sf_strerror(nullptr);
-    // libsndfile may have created the file before it failed.
+    *error = "cannot write " + Echo(path) + ": " + sf_strerror(nullptr);
     std::remove(partial.c_str());
     return false;
   }
+  // The folder is there: the partial file was just made in it.
+  TargetOf(path, &mTarget);
   mPath = path;
   mPartialPath = partial;
   mChannels = channels;
@@ -57,7 +75,7 @@ bool WavOutput::Close(std::string* error) {
     return false;
   }
   if (std::rename(mPartialPath.c_str(), mPath.c_str()) != 0) {
-    *error = "cannot write " + mPath + ": " + std::strerror(errno);
+    *error = "cannot write " + Echo(mPath) + ": " + std::strerror(errno);
     std::remove(mPartialPath.c_str());
     return false;
   }

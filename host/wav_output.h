@@ -1,9 +1,11 @@
 #pragma once
-// A track's output written to a 32-bit float WAV file. Nothing half-written is left under the
+// A track's output written to a 32-bit float WAV file (RF64 once it outgrows plain WAV). Nothing half-written is left under the
 // file's name: the samples go to PATH.partial, renamed to PATH only when the file is closed.
 #include <sndfile.h>
 
 #include <string>
+
+#include "host/files.h"
 
 class WavOutput {
  public:
@@ -24,6 +26,8 @@ class WavOutput {
   void Abandon();
 
   bool IsOpen() const { return mFile != nullptr; }
+  // Whether a writer of target would write this output's file.
+  bool Meets(const WriteTarget& target) const { return mFile && Collide(mTarget, target); }
   const std::string& Path() const { return mPath; }
 
  private:
@@ -31,6 +35,7 @@ class WavOutput {
 
   std::string mPath;
   std::string mPartialPath;
+  WriteTarget mTarget;
   SNDFILE* mFile = nullptr;
   int mChannels = 0;
   bool mFailed = false;

@@ -229,7 +229,8 @@ TEST(HostEditorKit, ANullDelegateGivesTheKitsOwnAnswersBack) {
 }
 
 TEST(HostEditorKit, PicturesAreWholeAndNeverHalfWritten) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   KitBundle bundle;
   const SessionResult r = RunSession(
       kOne + "tick\neditor P " + dir + "p.png\neditor P " + dir + "none/p.png\n", &bundle);
@@ -248,7 +249,8 @@ TEST(HostEditorKit, PicturesAreWholeAndNeverHalfWritten) {
 
 // The real bundle's editor has no controls yet: the commands reach it, nothing opens a menu.
 TEST(HostEditorBundle, TheRealEditorTakesTheCommandsAndPaints) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   const std::string head =
       "track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A mevox R\n";
   RunResult r = RunHost(head +

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -16,7 +17,8 @@ double Linear(double db) { return std::pow(10.0, db / 20.0); }
 // Noise through a delay, written out; every block size and a change of block size mid-run must
 // give the undelayed run's samples exactly, shifted by the delay.
 TEST(HostDelay, IsExactAcrossBlockSizes) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   const std::string head = "rate 48000\ntrack A stereo\nsignal A noise -10\n";
   ASSERT_TRUE(RunSession(head + "block 512\noutput A " + dir + "dry.wav\nrender 0.625 s\n").ok);
   const WavData dry = ReadWav(dir + "dry.wav");
@@ -55,7 +57,8 @@ TEST(HostDelay, IsExactAcrossBlockSizes) {
 
 // A long delay keeps its contents through a rate change and a block size change.
 TEST(HostDelay, KeepsItsContentsThroughFormatChanges) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   const SessionResult r = RunSession(
       "rate 48000\nblock 64\ntrack A mono\nsignal A sine 1000 0\ninsert A delay 100\nrender 1 "
       "blocks\nsignal A silence\nblock 32\nrate 96000\noutput A " +
@@ -70,7 +73,8 @@ TEST(HostDelay, KeepsItsContentsThroughFormatChanges) {
 }
 
 TEST(HostGain, ScalesTheLevel) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   struct Case {
     const char* inserts;
     double peak;
@@ -97,7 +101,8 @@ TEST(HostGain, ScalesTheLevel) {
 
 // The host's bypass passes the buffers through, and switching it off resumes the effect.
 TEST(HostBypass, PassesThroughAndResumes) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   FakeBundle bundle;
   const SessionResult r = RunSession(
       "block 100\ntrack A mono\nsignal A sine 1000 0\ninsert A gain -6.0206 G\n"
@@ -144,6 +149,58 @@ TEST(HostPlugin, ActionsAndLevelsReachTheInstance) {
   EXPECT_TRUE(receiver->mBypass);
   EXPECT_FALSE(bundle.mLive[0]->mBypass);
   EXPECT_EQ(out.str(), "-23.46\t0.00\t1.01\t300\n-144.00\t12.00\t0.00\t0\n");
+}
+
+// A line that runs out of memory is that line's error: the run stops, its outputs go, and the
+// session, perhaps left half-way through a format change, runs nothing more.
+TEST(HostMemory, RunningOutIsTheLinesError) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::string head = "track A mono\noutput A " + dir + "a.wav\nrender 1 blocks\n";
+  struct Case {
+    int setUps;  // before the one that fails
+    const char* tail;
+    const char* error;
+  } cases[] = {
+      {0, "insert A mevox M\nrender 1 blocks\n", "4: out of memory"},
+      {1, "insert A mevox M\nrender 1 blocks\nblock 64\nrender 1 blocks\n", "6: out of memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    FakeBundle bundle;
+    bundle.mSetUpsBeforeFailure = c.setUps;
+    std::vector<ScriptLine> lines;
+    std::string error;
+    int errorLine = 0;
+    ASSERT_TRUE(SplitScript(head + c.tail, &lines, &error, &errorLine));
+    std::ostringstream out;
+    Session session(&bundle, out);
+    EXPECT_FALSE(session.Run(lines, &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{});
+    // An instance whose set-up failed is given back to the bundle at once.
+    EXPECT_EQ(bundle.mLive.size(), static_cast<size_t>(c.setUps));
+    error.clear();
+    EXPECT_FALSE(session.Run({lines.front()}, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// The host itself under an address-space limit: 60 delays of 10000000 samples would want
+// 2.4 GB; the line that finds no room stops the run, and no partial file is left.
+TEST(HostMemory, TheHostAnswersALimitWithTheLinesError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  const TestFolder folder;
+  std::string script = "track A mono\ninsert A mevox S\noutput A " + folder.Path() +
+                       "a.wav\nrender 1 blocks\n";
+  for (int i = 0; i < 60; ++i) script += "insert A delay 10000000\n";
+  const RunResult r = RunHost(script, 300000);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("([5-9]|[1-5][0-9]|6[0-4]): out of memory\n")))
+      << r.err;
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,15 +2,21 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <string>
 
+#include "host/wav_output.h"
 #include "session_runner.h"
 
 namespace {
 
 TEST(HostOutput, FileIsCompleteAndNamedOnlyWhenClosed) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   const SessionResult r = RunSession(
       "rate 96000\nblock 100\ntrack A stereo\ntrack \"B b\" mono\nsignal A sine 1000 -6\n"
       "signal \"B b\" noise -30\noutput A " +
@@ -19,7 +25,7 @@ TEST(HostOutput, FileIsCompleteAndNamedOnlyWhenClosed) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"b b.wav", "first.wav", "second.wav"}));
   const WavData first = ReadWav(dir + "first.wav");
-  EXPECT_EQ(first.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  EXPECT_EQ(first.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
   EXPECT_EQ(first.rate, 96000);
   EXPECT_EQ(first.channels, 2);
   EXPECT_EQ(first.Frames(), 300u);
@@ -36,7 +42,8 @@ TEST(HostOutput, FileIsCompleteAndNamedOnlyWhenClosed) {
 // A run that stops on a bad line leaves neither a partial nor a finished file of its own
 // current outputs; one closed earlier by a later output line stays complete.
 TEST(HostOutput, RunThatStopsLeavesNoPartialFile) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   SessionResult r = RunSession("track A stereo\noutput A " + dir +
                                "a.wav\nrender 2 blocks\n"
                                "output A " +
@@ -52,7 +59,8 @@ TEST(HostOutput, RunThatStopsLeavesNoPartialFile) {
 }
 
 TEST(HostOutput, PathThatCannotBeWrittenIsAnErrorAtItsLine) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   struct Case {
     std::string script;
     std::string error;
@@ -72,6 +80,163 @@ TEST(HostOutput, PathThatCannotBeWrittenIsAnErrorAtItsLine) {
     const SessionResult r = RunSession(c.script);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << c.script;
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{}) << c.script;
+  }
+}
+
+// One file has one writer, however its path is spelled: a second output or an editor picture
+// of it is refused at its line, and the first writer's file is left to it.
+TEST(HostOutput, TwoWritersOfOneFileAreRefused) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("sub", (dir + "link").c_str()), 0);
+  const std::string head =
+      "track T mono\ntrack U mono\ninsert U mevox S\nsignal T sine 1000 0\nsignal U noise 0\n"
+      "output T " + dir + "sub/same.wav\nrender 1 blocks\n";
+  const std::string writing = "8: track 'T' is writing " + dir + "sub/same.wav";
+  struct Case {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"output U " + dir + "sub/./same.wav\n", writing},
+      {"output U " + dir + "sub//same.wav\n", writing},
+      {"output U " + dir + "link/same.wav\n", writing},
+      {"output U " + dir + "sub/same.wav.partial\n", writing},
+      {"editor S " + dir + "link/../sub/same.wav\n", writing},
+      {"editor S " + dir + "sub/same.wav.partial\n", writing},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession(head + c.line + "render 1 blocks\n");
+    EXPECT_EQ(r.error, c.error) << c.line;
+    EXPECT_EQ(FolderNames(dir + "sub"), std::vector<std::string>{}) << c.line;
+  }
+  // The same name in another folder is another file; so is a file once its writer moved on.
+  FakeBundle bundle;
+  const SessionResult r = RunSession(head + "signal U silence\noutput U " + dir +
+                                         "same.wav\noutput T " + dir + "sub/other.wav\noutput U " +
+                                         dir + "link/same.wav\nrender 1 blocks\n",
+                                     &bundle);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(FolderNames(dir + "sub"), (std::vector<std::string>{"other.wav", "same.wav"}));
+  // U's silence, not T's sine, which runs on into other.wav (frame 516 is its trough).
+  EXPECT_EQ(ReadWav(dir + "sub/same.wav").samples[0], std::vector<float>(512, 0.0f));
+  EXPECT_NEAR(ReadWav(dir + "sub/other.wav").samples[0][4], -1.0f, 1e-6);
+}
+
+std::string FirstBytes(const std::string& path, size_t count) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes(count, '\0');
+  file.read(&bytes[0], static_cast<std::streamsize>(count));
+  return bytes.substr(0, static_cast<size_t>(file.gcount()));
+}
+
+// Plain WAV's sizes end at 4 GiB. An output stays plain WAV below that and is RF64, with 64-bit
+// sizes, past it; the large one is the partial file extended sparsely, where a long render
+// would have filled it, since the format is settled by the file's length when it closes.
+TEST(HostOutput, IsRf64OnlyPastPlainWavsLimit) {
+  const TestFolder folder;
+  std::string error;
+  std::vector<float> left(100, 0.25f), right(100, -0.5f);
+  const float* buffers[2] = {left.data(), right.data()};
+  const std::string small = folder.Path() + "small.wav";
+  WavOutput output;
+  ASSERT_TRUE(output.Open(small, 2, 48000, &error)) << error;
+  ASSERT_TRUE(output.Write(buffers, 100));
+  ASSERT_TRUE(output.Close(&error)) << error;
+  EXPECT_EQ(FirstBytes(small, 4), "RIFF");
+  const WavData wav = ReadWav(small);
+  EXPECT_EQ(wav.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+  EXPECT_EQ(wav.samples, (std::vector<std::vector<float>>{left, right}));
+
+  const std::string large = folder.Path() + "large.wav";
+  ASSERT_TRUE(output.Open(large, 2, 48000, &error)) << error;
+  ASSERT_TRUE(output.Write(buffers, 100));
+  const off_t length = off_t{9} << 29;  // 4.5 GiB
+  if (truncate((large + ".partial").c_str(), length) != 0) GTEST_SKIP() << "no sparse file here";
+  ASSERT_TRUE(output.Close(&error)) << error;
+  // "RF64", and the whole file's size in 64 bits in the ds64 chunk.
+  const std::string header = FirstBytes(large, 28);
+  ASSERT_EQ(header.size(), 28u);
+  EXPECT_EQ(header.substr(0, 4), "RF64");
+  EXPECT_EQ(header.substr(12, 4), "ds64");
+  uint64_t riffBytes = 0;
+  for (int i = 7; i >= 0; --i) riffBytes = riffBytes << 8 | static_cast<uint8_t>(header[20 + i]);
+  EXPECT_EQ(riffBytes, static_cast<uint64_t>(length) - 8);
+  SF_INFO info = {};
+  SNDFILE* file = sf_open(large.c_str(), SFM_READ, &info);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(info.format, SF_FORMAT_RF64 | SF_FORMAT_FLOAT);
+  sf_close(file);
+}
+
+// A folder, a device or a FIFO is never read as a script or a signal, nor written over: each is
+// refused at once (a FIFO would hang the open, /dev/zero never end), and left as it was.
+TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::string fifo = dir + "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir + "x.wav.partial").c_str(), 0644), 0);
+  const std::string folderWhy = ": it is a folder";
+  const std::string kindWhy = ": it is not a regular file";
+  struct ScriptCase {
+    std::string path;
+    std::string why;
+  } scripts[] = {{dir, folderWhy}, {"/dev/zero", kindWhy}, {fifo, kindWhy}};
+  for (const ScriptCase& c : scripts) {
+    const RunResult r = RunHostOnFile(c.path);
+    EXPECT_EQ(r.status, 2) << c.path;
+    EXPECT_EQ(r.err, "cannot read script " + c.path + c.why + "\n");
+  }
+  struct Case {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"signal A file " + fifo, "cannot read " + fifo + kindWhy},
+      {"signal A file /dev/zero", "cannot read /dev/zero" + kindWhy},
+      {"signal A file " + dir + ".", "cannot read " + dir + "." + folderWhy},
+      {"output A " + fifo, "cannot write " + fifo + kindWhy},
+      {"output A /dev/null", "cannot write /dev/null" + kindWhy},
+      {"output A " + dir + "x.wav", "cannot write " + dir + "x.wav" + kindWhy},
+      {"editor S " + fifo, "cannot write " + fifo + kindWhy},
+      {"editor S " + dir + "x.wav", "cannot write " + dir + "x.wav" + kindWhy},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession("track A mono\ninsert A mevox S\n" + c.line + "\n");
+    EXPECT_EQ(r.error, "3: " + c.error) << c.line;
+  }
+  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"fifo", "x.wav.partial"}));
+  struct stat st;
+  ASSERT_EQ(stat((dir + "x.wav.partial").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A render's frame count is checked before it becomes an integer: beyond the limit at any
+// format it stops the run before anything runs, beyond it at the session's format at its line.
+TEST(HostRender, CountBeyondTheLimitIsTheLinesError) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::string limit = "a render is at most 1e15 frames";
+  struct Case {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {"block 1000\nrender 1e17 s\n", "2: " + limit},
+      {"render 1e300 blocks\n", "1: " + limit},
+      {"render 1e19 blocks\n", "1: " + limit},
+      {"render 1e15 s\n", "1: " + limit},
+      {"render 1.25e11 s\nrender 1.2500000001e11 s\n", "2: " + limit},
+      // At the session's block size and rate, once the run reaches the line.
+      {"track A mono\noutput A " + dir + "a.wav\nblock 65536\nrender 1e11 blocks\n", "4: " + limit},
+      {"rate 384000\ntrack A mono\noutput A " + dir + "a.wav\nrender 3e9 s\n", "4: " + limit},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession(c.script);
+    EXPECT_FALSE(r.ok) << c.script;
+    EXPECT_EQ(r.error, c.error) << c.script;
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{}) << c.script;
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -86,11 +87,90 @@ TEST(HostScript, LevelsPrintInFixedForm) {
   EXPECT_TRUE(std::regex_match(r.out, std::regex("(-?[0-9]+\\.[0-9]{2}\t){3}[0-9]+\n"))) << r.out;
 }
 
+// One grammar for every number of every command: decimal, with an optional fraction and
+// exponent; a whole number is such a number with a whole value.
+TEST(HostScriptWords, NumbersAreReadOneWay) {
+  const std::pair<const char*, double> numbers[] = {
+      {"48000", 48000}, {"+1.5", 1.5}, {"-.5", -0.5}, {"2.", 2}, {"1e3", 1000}, {"1E-2", 0.01},
+      {"0010", 10}};
+  for (const auto& [text, expected] : numbers) {
+    double value = 0.0;
+    EXPECT_TRUE(ParseDouble(text, &value)) << text;
+    EXPECT_EQ(value, expected) << text;
+  }
+  for (const char* text : {"", "0x10", "0x1p13", "inf", "nan", "1e", ".", "+", "-e1", "1.5.2",
+                           " 1", "1 ", "1e400", "1_0", "1,5"}) {
+    double value = 0.0;
+    EXPECT_FALSE(ParseDouble(text, &value)) << text;
+  }
+  const std::pair<const char*, long long> wholes[] = {
+      {"16", 16}, {"1e1", 10}, {"-0", 0}, {"+7", 7}, {"-2.0", -2}, {"9007199254740991", (1LL << 53) - 1}};
+  for (const auto& [text, expected] : wholes) {
+    long long value = 0;
+    EXPECT_TRUE(ParseInt(text, &value)) << text;
+    EXPECT_EQ(value, expected) << text;
+  }
+  for (const char* text : {"1.5", "0x10", "1e16", "9007199254740992", "9007199254740993", "inf"}) {
+    long long value = 0;
+    EXPECT_FALSE(ParseInt(text, &value)) << text;
+  }
+  // The commands read them alike.
+  EXPECT_EQ(RunSession("rate 0x1p13\n").error, "1: usage: rate N (8000 to 384000)");
+  EXPECT_EQ(RunSession("block 0x10\n").error, "1: usage: block N (1 to 65536)");
+  EXPECT_TRUE(RunSession("rate 8e3\nblock 1e1\ntrack A mono\ninsert A delay 1e3\n").ok);
+}
+
+// A message shows at most 200 bytes of a word, however long the word, and cuts no character.
+TEST(HostScriptWords, LongWordsAreCutInMessages) {
+  const std::string huge(1000000, 'w');
+  const std::string cut = std::string(200, 'w') + "... (1000000 bytes)";
+  struct Case {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {huge + "\n", "1: unknown command '" + cut + "'"},
+      {"track A mono\nsignal " + huge + " silence\n", "2: unknown track '" + cut + "'"},
+      {"track A mono\ninsert A mevox S\nset S 0 " + huge + "\n",
+       "3: value '" + cut + "' is not a number"},
+      {"answer prompt \"" + huge + "\"\n",
+       "1: unused answer prompt \"" + cut + "\": no command follows to open it"},
+      {"track A mono\noutput A /no/" + huge + "\n",
+       "2: cannot write /no/" + std::string(196, 'w') + "... (1000004 bytes): "},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession(c.script);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.substr(0, c.error.size()), c.error);
+    EXPECT_LT(r.error.size(), 300u);
+  }
+  std::string accents = "x";
+  for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";  // é, two bytes
+  std::string kept = "x";
+  for (int i = 0; i < 99; ++i) kept += "\xc3\xa9";
+  EXPECT_EQ(Echo(accents), kept + "... (301 bytes)");
+  EXPECT_EQ(Echo("short"), "short");
+}
+
 TEST(HostScriptWords, ShortestDecimalReadsBack) {
   EXPECT_EQ(ShortestDecimal(3000.0), "3000");
   EXPECT_EQ(ShortestDecimal(-12.3), "-12.3");
   EXPECT_EQ(ShortestDecimal(0.1 + 0.2), "0.30000000000000004");
   EXPECT_EQ(ShortestDecimal(-0.0), "0");
+}
+
+// Two runs of the suite side by side never share a test's files: each folder is new, and goes
+// with everything in it.
+TEST(HostTestFolder, IsNewAndGoesAway) {
+  std::string kept;
+  {
+    const TestFolder a, b;
+    ASSERT_FALSE(a.Path().empty());
+    EXPECT_NE(a.Path(), b.Path());
+    EXPECT_EQ(FolderNames(a.Path()), std::vector<std::string>{});
+    std::ofstream(a.Path() + "x.wav") << "x";
+    kept = a.Path();
+  }
+  EXPECT_FALSE(FileExists(kept));
 }
 
 }  // namespace

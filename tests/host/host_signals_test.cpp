@@ -23,7 +23,8 @@ WavData RenderTrack(const std::string& dir, const std::string& script) {
 }
 
 TEST(HostSignal, SineHasItsPeakAndRunsOnAcrossBlocks) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   const WavData big =
       RenderTrack(dir, "rate 44100\nblock 4096\ntrack A stereo\nsignal A sine 441.5 -3\n");
   const WavData small =
@@ -41,7 +42,8 @@ TEST(HostSignal, SineHasItsPeakAndRunsOnAcrossBlocks) {
 }
 
 TEST(HostSignal, NoiseHasItsRmsAndIsReproduciblePerTrack) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   const std::string tracks = "track A mono\ntrack B mono\nsignal A noise -20\nsignal B noise -20\n";
   const SessionResult r =
       RunSession(tracks + "output A " + dir + "a1.wav\noutput B " + dir + "b.wav\nrender 1 s\n");
@@ -73,7 +75,8 @@ TEST(HostSignal, NoiseHasItsRmsAndIsReproduciblePerTrack) {
 }
 
 TEST(HostSignal, FilePlaysOnceThenSilence) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   std::vector<float> ramp(1000);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 1000.0f;
   std::vector<float> down(ramp.rbegin(), ramp.rend());
@@ -99,7 +102,8 @@ TEST(HostSignal, FilePlaysOnceThenSilence) {
 }
 
 TEST(HostSignal, FileThatCannotPlayIsAnErrorAtItsLine) {
-  const std::string dir = TestFolder();
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
   ASSERT_TRUE(
       WriteWav(dir + "m44.wav", {std::vector<float>(10)}, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   ASSERT_TRUE(WriteWav(dir + "s48.wav", {std::vector<float>(10), std::vector<float>(10)}, 48000,

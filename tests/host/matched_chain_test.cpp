@@ -22,7 +22,8 @@ TEST(MatchedChain, MeasuresTheDelayAndMatchesTheGain) {
   BundleLoader loader;
   std::string error;
   ASSERT_TRUE(loader.Load(DefaultBundlePath(), &error)) << error;
-  const std::string folder = TestFolder();
+  const TestFolder temp;
+  const std::string& folder = temp.Path();
   for (const char* signal : {"noise -20", "sine 997 -12"}) {
     SCOPED_TRACE(signal);
     std::ostringstream script;

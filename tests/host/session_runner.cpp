@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 
 #include "host/script.h"
@@ -18,6 +20,12 @@
 void FakeInstance::Render(const float* const* inputs, float* const* outputs, int frames) {
   for (int c = 0; c < mChannels; ++c)
     for (int i = 0; i < frames; ++i) outputs[c][i] = mBypass ? inputs[c][i] : 0.5f * inputs[c][i];
+}
+
+void FakeInstance::SetUp(int, int numInputs, int, double) {
+  if (mBundle->mSetUpsBeforeFailure >= 0 && mBundle->mSetUpsBeforeFailure-- == 0)
+    throw std::bad_alloc();
+  mChannels = numInputs;
 }
 
 bool FakeInstance::SetControl(int hostControl, double plainValue) {
@@ -173,25 +181,38 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-RunResult RunHost(const std::string& script) {
-  const std::string base = ::testing::TempDir() + "mevox_host_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::ofstream(base + ".txt") << script;
-  const std::string command = std::string(MEVOX_HOST_EXE) + " " + base + ".txt >" + base +
+RunResult RunHostOnFile(const std::string& path, long addressSpaceKb) {
+  const TestFolder folder;
+  const std::string base = folder.Path() + "run";
+  const std::string limit =
+      addressSpaceKb > 0 ? "ulimit -v " + std::to_string(addressSpaceKb) + " && exec " : "";
+  const std::string command = limit + std::string(MEVOX_HOST_EXE) + " '" + path + "' >" + base +
                               ".out 2>" + base + ".err";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(base + ".out"),
           ReadAll(base + ".err")};
 }
 
-std::string TestFolder() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  const std::string folder = ::testing::TempDir() + "mevox_host_" + name + "/";
-  mkdir(folder.c_str(), 0755);
-  for (const std::string& entry : FolderNames(folder)) std::remove((folder + entry).c_str());
-  return folder;
+RunResult RunHost(const std::string& script, long addressSpaceKb) {
+  const TestFolder folder;
+  const std::string path = folder.Path() + "script.txt";
+  std::ofstream(path) << script;
+  return RunHostOnFile(path, addressSpaceKb);
+}
+
+TestFolder::TestFolder() {
+  std::string pattern = ::testing::TempDir() + "mevox_host_XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    ADD_FAILURE() << "cannot make a folder from " << pattern;
+    return;
+  }
+  mPath = pattern + "/";
+}
+
+TestFolder::~TestFolder() {
+  if (mPath.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(mPath, ignored);
 }
 
 bool FileExists(const std::string& path) {

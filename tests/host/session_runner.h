@@ -14,7 +14,8 @@ class FakeBundle;
 class FakeInstance : public HostedInstance {
  public:
   FakeInstance(FakeBundle* bundle, int index) : mBundle(bundle), mIndex(index) {}
-  void SetUp(int, int numInputs, int, double) override { mChannels = numInputs; }
+  // Throws std::bad_alloc when the bundle's mSetUpsBeforeFailure counts down to 0.
+  void SetUp(int, int numInputs, int, double) override;
   void Render(const float* const* inputs, float* const* outputs, int frames) override;
   bool SetControl(int hostControl, double plainValue) override;
   void SetBypass(bool on) override { mBypass = on; }
@@ -57,6 +58,7 @@ class FakeBundle : public HostedBundle {
 
   std::vector<FakeInstance*> mLive;  // in order of creation
   int mCreated = 0;
+  int mSetUpsBeforeFailure = -1;  // negative: set-ups never fail
 
   // "INDEX EVENT X Y [DX DY | STEPS] [MODS]", "INDEX tick", "INDEX png PATH"
   std::vector<std::string> mEditorLog;
@@ -97,11 +99,27 @@ struct RunResult {
   std::string err;
 };
 
-// Runs the session host with the real bundle on a script, in a fresh process.
-RunResult RunHost(const std::string& script);
+// Runs the session host with the real bundle on a script, in a fresh process, its address
+// space held to addressSpaceKb when that is above 0.
+RunResult RunHost(const std::string& script, long addressSpaceKb = 0);
+// The same with the script at path.
+RunResult RunHostOnFile(const std::string& path, long addressSpaceKb = 0);
 
-// A fresh empty folder for the running test, ending in '/'.
-std::string TestFolder();
+// A fresh empty folder of the test's own under the system's temporary folder, removed with
+// everything in it when the object goes, so runs of the suite side by side never meet.
+class TestFolder {
+ public:
+  TestFolder();
+  ~TestFolder();
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+  // Ends in '/'.
+  const std::string& Path() const { return mPath; }
+
+ private:
+  std::string mPath;
+};
+
 bool FileExists(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> FolderNames(const std::string& folder);

@@ -1,0 +1,30 @@
+#pragma once
+// The files a session reads and writes: only regular files (a folder, a device or a FIFO would
+// run nothing, never end or never open), and where each written one lands, so that two writers
+// of one file are found however the path is spelled.
+#include <sys/types.h>
+
+#include <string>
+
+// A written file's place: its folder's identity and its name there. The host writes PATH by
+// way of PATH.partial, renamed when done, so the entry names the file, not the inode under it.
+struct WriteTarget {
+  dev_t device = 0;
+  ino_t folder = 0;
+  std::string name;
+};
+
+// False when the folder of path cannot be reached.
+bool TargetOf(const std::string& path, WriteTarget* target);
+// Whether two writers would meet: one's file or partial file is the other's file or partial.
+bool Collide(const WriteTarget& a, const WriteTarget& b);
+
+// Opens path with flags (plus no blocking, so a FIFO cannot stall the open) when it is a
+// regular file: the descriptor, or -1 with the reason ("it is a folder", "it is not a regular
+// file", or the system's).
+int OpenRegularFile(const std::string& path, int flags, std::string* why);
+// The whole of a regular file; false with the reason otherwise.
+bool ReadRegularFile(const std::string& path, std::string* text, std::string* why);
+// False with the reason when path names something other than a regular file; nothing there
+// is fine, as a file about to be made.
+bool MayWriteFile(const std::string& path, std::string* why);

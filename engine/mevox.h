@@ -78,6 +78,11 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // taking the default from the members as they stand.
   void DeclareParameter(int id);
 
+  // ---- editor layout ----
+  // [construction] Adds the backdrop and the 51 controls, declaring each parameter just
+  // before its control, and keeps the indices the engine needs; ends with the occupancy.
+  void BuildEditorLayout();
+
   bool HasSender(int channel) const { return mHasSender[ClampChannel(channel)].load(std::memory_order_relaxed); }
   bool HasReceiver(int channel) const { return mHasReceiver[ClampChannel(channel)].load(std::memory_order_relaxed); }
   const std::atomic<bool>* SenderFlags() const { return mHasSender; }

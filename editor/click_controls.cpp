@@ -124,7 +124,7 @@ bool ITextControl2::SetLabelText(const char* text) {
 }
 
 void ITextControl2::SetTextStyle(const IText& style) {
-  mDrawStyle.Store(style);
+  mDrawStyle.Store(LoweredBy1(style));
   MarkDirty();
 }
 

@@ -86,7 +86,8 @@ class IPushControl : public IBitmapControl {
 // the audio thread while the editor paints them, so both live in sequence-locked records:
 // writers never wait, and a paint that only meets torn reads is skipped and tried again at the
 // next redraw tick. IControl::mTextStyle holds the style given at construction; set later
-// styles through SetTextStyle, which is what Paint uses.
+// styles through SetTextStyle, which is what Paint uses. Both lower the style's point size by
+// one, so a display is restyled with the same style it was made with.
 class ITextControl2 : public IControl {
  public:
   static constexpr int kLabelCapacity = 64;  // bytes, with the terminating NUL
@@ -106,7 +107,7 @@ class ITextControl2 : public IControl {
   // [any, one writer at a time] Stores text (truncated to kLabelCapacity - 1 bytes) when it
   // differs from the current label and marks the control for repaint; returns whether it did.
   bool SetLabelText(const char* text);
-  // [any, one writer at a time] Replaces the drawing style (taken as given, not lowered).
+  // [any, one writer at a time] Replaces the drawing style, its point size lowered by one.
   void SetTextStyle(const IText& style);
   // [any] Copies the label into out (size bytes, at least 1); false on a torn read, when out
   // holds "".

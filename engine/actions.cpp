@@ -1,8 +1,33 @@
 // Actions the editor's action controls send straight to the parameter hook.
+#include <cmath>
+
 #include "engine/mevox.h"
+#include "kit/icontrol.h"
+#include "kit/igraphics.h"
+
+namespace {
+// A balance multiplies a gain by a ratio of levels. A silent signal gives 0 and a broken one
+// NaN or infinity; the sender divides by the pre-FX gain and the receiver by the gain
+// difference, so such a ratio leaves the gain as it was.
+bool UsableRatio(double gain, double ratio) {
+  const double next = gain * ratio;
+  return std::isfinite(next) && next > 0.0;
+}
+}  // namespace
 
 void Mevox::HandleAction(int id) {
   switch (id) {
+    case kActionShowHelp:
+    case kActionHideHelp: {
+      if (!EditorButtonDown()) return;
+      IGraphics* gui = GetGUI();
+      if (!gui) return;
+      gui->HideControl(mHelpPageControl, id == kActionHideHelp);
+      // The backgrounds lie under the page: repaint them with it.
+      if (IControl* c = gui->GetControl(mSenderBackground)) c->MarkChanged(false);
+      if (IControl* c = gui->GetControl(mReceiverBackground)) c->MarkChanged(false);
+      return;
+    }
     case kActionMeasureLatency:
       if (mMeasuringLatency) {
         mMeasuringLatency = false;
@@ -18,9 +43,50 @@ void Mevox::HandleAction(int id) {
         PushControlValue(mLatencyButton, 1.0);
       }
       return;
+    case kActionClearSnapshot:
+    case kActionStoreSnapshot: {
+      if (!EditorButtonDown()) return;
+      const int i = mSnapshot;
+      const bool store = id == kActionStoreSnapshot;
+      mSnapshotSet[i] = store ? 1 : 0;
+      mSnapshotGainDb[i] = store ? mGainDiffDb : 0.0;
+      mSnapshotDriveDb[i] = store ? mDriveFXDb : 0.0;
+      const int params[3] = {SnapshotSetFlagParam(i), SnapshotGainParam(i), SnapshotDriveParam(i)};
+      const double values[3] = {static_cast<double>(mSnapshotSet[i]), mSnapshotGainDb[i],
+                                mSnapshotDriveDb[i]};
+      for (int k = 0; k < 3; ++k)
+        SetParameterFromGUI(params[k], ParamAt(params[k])->NormalizeValue(values[k]));
+      SetSnapshotSlotFilled(i, store);
+      return;
+    }
+    case kActionBalancePre:
+      if (mLinkChannel > 0) {
+        const double ratio = EditorControl() ? mPreDiff : mPreMaxDiff;
+        if (UsableRatio(mPreGain, ratio)) {
+          mPreGain *= ratio;
+          const double db = LinearToDb(mPreGain);
+          if (!(mPreGainDiffDb == db)) {
+            mPreGainDiffDb = db;
+            SetParameterFromGUI(kPreGainDiffStore, ParamAt(kPreGainDiffStore)->NormalizeValue(db));
+          }
+        }
+        ClearMeters();
+      }
+      if (EditorShift()) BroadcastLinkCommand(id, 1.0);
+      return;
+    case kActionBalancePost:
+      if (mLinkChannel > 0 && mMatchMode == kMatchManual && UsableRatio(mGainDiff, mPostDiff)) {
+        mGainDiff *= mPostDiff;
+        const double db = LinearToDb(mGainDiff);
+        if (!(mGainDiffDb == db)) {
+          mGainDiffDb = db;
+          SetParameterFromGUI(kGainDiffStore, ParamAt(kGainDiffStore)->NormalizeValue(db));
+        }
+      }
+      if (EditorShift()) BroadcastLinkCommand(id, 1.0);
+      return;
     default:
-      // The other actions (snapshots, balances, help page, dump) plug in here; -1 and
-      // unused ids do nothing.
+      // The parameter dump plugs in here; -1 and unused ids do nothing.
       return;
   }
 }

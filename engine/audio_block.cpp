@@ -210,9 +210,3 @@ void Mevox::ClearMeters() {
   mPostMeter.Clear();
   mPreMaxLoudness = 0.0;
 }
-
-void Mevox::PeriodicSection(int frames, bool linked) {
-  // The once-a-second work (pending commands, stored gain, displays) plugs in here.
-  (void)frames;
-  (void)linked;
-}

@@ -71,8 +71,3 @@ bool Mevox::EditorButtonDown() const {
   const IGraphics* gui = GetGUI();
   return gui && gui->mButtonHeld;
 }
-
-// The greying and the role's view plug in with the layout.
-void Mevox::GrayControlsDuringMeasurement(bool measuring) { (void)measuring; }
-
-void Mevox::UpdateControlsForMode() {}

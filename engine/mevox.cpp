@@ -71,8 +71,7 @@ Mevox::Mevox()
 
     mPlug = this;
 
-    for (int id : kParamDeclarationOrder) DeclareParameter(id);
-    RefreshLinkOccupancy();
+    BuildEditorLayout();
     UpdateControlsForMode();
     mConstructed = true;
   } catch (...) {

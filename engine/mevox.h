@@ -78,6 +78,24 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // taking the default from the members as they stand.
   void DeclareParameter(int id);
 
+  // ---- editor layout ----
+  // [construction] Adds the backdrop and the 51 controls, declaring each parameter just
+  // before its control, and keeps the indices the engine needs; ends with the occupancy.
+  void BuildEditorLayout();
+
+  // ---- periodic section, once per display interval of a linked receiver [audio] ----
+  // Performs and clears the pending command of the own channel's record; the six settings
+  // go through the controls as the user's edits, so the host is told.
+  void ApplyLinkCommand();
+  // In automatic match, lets the stored gain difference follow the measured one.
+  void FollowAutoMatch();
+  // Writes the six level displays and the post-FX pair's style.
+  void UpdateDisplays();
+  // All six displays read "----"; styles stay.
+  void ShowNoDisplays();
+  // Display slot (0..5) takes text when it differs; a missing display is skipped.
+  void WriteDisplayText(int slot, const char* text);
+
   bool HasSender(int channel) const { return mHasSender[ClampChannel(channel)].load(std::memory_order_relaxed); }
   bool HasReceiver(int channel) const { return mHasReceiver[ClampChannel(channel)].load(std::memory_order_relaxed); }
   const std::atomic<bool>* SenderFlags() const { return mHasSender; }

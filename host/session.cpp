@@ -383,10 +383,13 @@ bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
   const bool param = w.size() == 4 && w[2].text == "param";
   const bool levels = w.size() == 3 && w[2].text == "levels";
   const bool tooltip = w.size() == 3 && w[2].text == "tooltip";
-  if (!table && !params && !param && !levels && !tooltip) {
+  const bool displays = w.size() == 3 && w[2].text == "displays";
+  const bool controls = w.size() == 3 && w[2].text == "controls";
+  if (!table && !params && !param && !levels && !tooltip && !displays && !controls) {
     *error = Fail(line,
                   "usage: print table | print NAME params | print NAME param PARAM | "
-                  "print NAME levels | print NAME tooltip");
+                  "print NAME levels | print NAME tooltip | print NAME displays | "
+                  "print NAME controls");
     return false;
   }
   if (!run) return true;
@@ -414,6 +417,22 @@ bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
   }
   if (tooltip) {
     mOut << plugin->EditorTooltip() << '\n';
+    return true;
+  }
+  if (displays) {
+    const std::vector<HostedInstance::Display> list = plugin->EditorDisplays();
+    for (size_t i = 0; i < list.size(); ++i)
+      mOut << i << '\t' << list[i].text << '\t' << (list[i].red ? "red" : "grey") << '\n';
+    return true;
+  }
+  if (controls) {
+    const std::vector<HostedInstance::Control> list = plugin->EditorControls();
+    for (size_t i = 0; i < list.size(); ++i) {
+      const HostedInstance::Control& c = list[i];
+      mOut << i << '\t' << c.className << '\t' << c.left << ',' << c.top << ',' << c.right << ','
+           << c.bottom << '\t' << (c.hidden ? "hidden" : "shown") << '\t'
+           << (c.dimmed ? "dimmed" : "active") << '\t' << ShortestDecimal(c.value) << '\n';
+    }
     return true;
   }
   const int index = FindParam(plugin, w[3], &message);
@@ -653,19 +672,24 @@ bool Session::CmdBypass(const ScriptLine& line, bool run, std::string* error) {
 bool Session::CmdAction(const ScriptLine& line, bool run, std::string* error) {
   const auto& w = line.words;
   long long id = 0;
-  if (w.size() != 3 || !ParseInt(w[2].text, &id) || id < std::numeric_limits<int>::min() ||
+  if (w.size() < 3 || !ParseInt(w[2].text, &id) || id < std::numeric_limits<int>::min() ||
       id > std::numeric_limits<int>::max()) {
-    *error = Fail(line, "usage: action NAME ID (a whole number)");
+    *error = Fail(line, "usage: action NAME ID (a whole number) [MODS]");
+    return false;
+  }
+  HostedMouseMods mods;
+  std::string message;
+  if (!ParseMouseMods(w, 3, &mods, &message)) {
+    *error = Fail(line, message);
     return false;
   }
   if (!run) return true;
-  std::string message;
   HostedInstance* plugin = FindPlugin(w[1].text, &message);
   if (!plugin) {
     *error = Fail(line, message);
     return false;
   }
-  plugin->SendAction(static_cast<int>(id));
+  plugin->SendAction(static_cast<int>(id), mods);
   return true;
 }
 

@@ -62,6 +62,12 @@ void IPlugBase::SetParameterFromGUI(int index, double normalized) {
   OnParameterChange(index);
 }
 
+void IPlugBase::RefreshParamControls() {
+  if (!mEditor) return;
+  for (int i = 0; i < NumParams(); ++i)
+    mEditor->PushParameterToControls(i, mParamTable[static_cast<size_t>(i)].GetNormalized(), true);
+}
+
 void IPlugBase::InformHostOfParamChange(int index, double normalized) {
   if (mHostCallback) mHostCallback(kHostValueChanged, index, normalized);
 }

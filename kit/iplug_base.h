@@ -59,6 +59,8 @@ class IPlugBase {
   // ---- editor ----
   void BindGraphics(IGraphics* graphics) { mEditor = graphics; }
   IGraphics* GetGUI() const { return mEditor; }
+  // [any] Every parameter's current value into the controls bound to it (no push).
+  void RefreshParamControls();
 
   // ---- host facts ----
   bool InputConnected(int channel) const;

@@ -1,8 +1,15 @@
 // The bundle's one exported entry point, handing the host the plug-in behind a narrow
 // interface.
+#include <cxxabi.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "editor/click_controls.h"
+#include "engine/editor_layout.h"
 
 #include "engine/mevox.h"
 #include "kit/module/hosted_editor.h"
@@ -10,6 +17,15 @@
 #include "kit/module/hosted_plugin.h"
 
 namespace {
+
+std::string ClassName(const IControl& control) {
+  const char* mangled = typeid(control).name();
+  int status = 0;
+  char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string text = status == 0 && name ? name : mangled;
+  std::free(name);
+  return text;
+}
 
 class MevoxHostedInstance : public HostedInstance {
  public:
@@ -27,7 +43,9 @@ class MevoxHostedInstance : public HostedInstance {
   }
   void SetBypass(bool on) override { mPlug->WrapperSetBypass(on); }
 
-  void SendAction(int id) override { mPlug->OnParameterChange(id); }
+  void SendAction(int id, const HostedMouseMods& mods) override {
+    mEditor.PressAction(mPlug, id, mods);
+  }
   Levels ReadLevels() override {
     std::lock_guard<std::recursive_mutex> lock(mPlug->mStateLock);
     Levels levels;
@@ -76,6 +94,42 @@ class MevoxHostedInstance : public HostedInstance {
   bool SaveEditorPng(const std::string& path) override { return mEditor.SavePng(path); }
   std::string EditorTooltip() const override { return mEditor.Tooltip(); }
   void SetEditorDelegate(HostedEditorDelegate* delegate) override { mEditor.SetDelegate(delegate); }
+
+  std::vector<Display> EditorDisplays() const override {
+    std::vector<Display> displays;
+    IGraphics* gui = mPlug->GetGUI();
+    if (!gui) return displays;
+    for (int index : mPlug->mDisplayControls) {
+      Display d;
+      if (auto* text = dynamic_cast<ITextControl2*>(gui->GetControl(index))) {
+        d.text = text->LabelString();
+        IText style;
+        d.red = text->ReadTextStyle(&style) && style.mTextColor == DisplayRed();
+      }
+      displays.push_back(d);
+    }
+    return displays;
+  }
+
+  std::vector<Control> EditorControls() const override {
+    std::vector<Control> controls;
+    IGraphics* gui = mPlug->GetGUI();
+    if (!gui) return controls;
+    for (int i = 0; i < gui->NumControls(); ++i) {
+      const IControl* c = gui->GetControl(i);
+      Control entry;
+      entry.className = ClassName(*c);
+      entry.left = c->mDrawRect.left;
+      entry.top = c->mDrawRect.top;
+      entry.right = c->mDrawRect.right;
+      entry.bottom = c->mDrawRect.bottom;
+      entry.hidden = c->IsHidden();
+      entry.dimmed = c->IsDimmed();
+      entry.value = c->mNormValue.Load();
+      controls.push_back(entry);
+    }
+    return controls;
+  }
 
  private:
   Mevox* mPlug;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/igraphics.h"
+#include "kit/iplug_base.h"
 #include "kit/ipopup_menu.h"
 #include "kit/module/hosted_plugin.h"
 
@@ -91,6 +92,16 @@ class HostedEditor {
   }
   void MouseWheel(int x, int y, int steps, const HostedMouseMods& mods) {
     if (mGraphics) mGraphics->OnMouseWheel(x, y, KitMouseMod(mods, HostedEventKind::kWheel), steps);
+  }
+
+  // The graphics context keeps the button down and the keys while the press handler runs.
+  void PressAction(IPlugBase* plug, int id, const HostedMouseMods& mods) {
+    if (mGraphics) {
+      mGraphics->mLastMod = KitMouseMod(mods, HostedEventKind::kButton);
+      mGraphics->mButtonHeld = true;
+    }
+    if (plug) plug->OnParameterChange(id);
+    if (mGraphics) mGraphics->mButtonHeld = false;
   }
 
   void Tick() {

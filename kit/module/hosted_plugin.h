@@ -64,8 +64,10 @@ class HostedInstance {
   virtual bool SetControl(int hostControl, double plainValue) = 0;
   virtual void SetBypass(bool on) = 0;
 
-  // An action id sent exactly as an editor action control sends it.
-  virtual void SendAction(int id) = 0;
+  // An action id sent exactly as an editor action control sends it: inside a press of the
+  // left button with the keys of mods, so the actions that act only while a button is held
+  // act; the editor then sees the release.
+  virtual void SendAction(int id, const HostedMouseMods& mods) = 0;
   // The receiver's levels in dB and its latency in samples.
   struct Levels {
     double preDb = 0.0, postDb = 0.0, gainDiffDb = 0.0;
@@ -98,6 +100,20 @@ class HostedInstance {
   virtual bool SaveEditorPng(const std::string& path) = 0;
   // The tooltip of the control under the pointer, while tooltips are on; else empty.
   virtual std::string EditorTooltip() const = 0;
+  // The level displays in their order, and every control of the editor in list order; both
+  // empty without an editor.
+  struct Display {
+    std::string text;
+    bool red = false;
+  };
+  struct Control {
+    std::string className;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool hidden = false, dimmed = false;
+    double value = 0.0;  // normalised
+  };
+  virtual std::vector<Display> EditorDisplays() const { return {}; }
+  virtual std::vector<Control> EditorControls() const { return {}; }
   // Who answers the editor's menus, text entries and addresses; null restores the editor's own
   // answers (menus dismissed, entries cancelled, addresses handed to the desktop). The
   // delegate must outlive the instance or be replaced before it goes.

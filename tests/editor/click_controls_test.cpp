@@ -206,7 +206,7 @@ TEST_F(ClickControlsTest, TextWrittenFromAnotherThreadIsNeverReadTorn) {
   std::thread writer([&] {
     for (int i = 0; !stop.load(); ++i) {
       t->SetLabelText(i % 2 ? a.c_str() : b.c_str());
-      t->SetTextStyle(WhiteText(i % 2 ? 20 : 30));
+      t->SetTextStyle(WhiteText(i % 2 ? 21 : 31));  // lowered to 20 and 30
       // A writer that never pauses starves every reader under a slow (sanitized) build.
       std::this_thread::yield();
     }

@@ -147,3 +147,9 @@ struct EntryRecorder {
 inline IText WhiteText(int size, int align = IText::kAlignCenter, int valign = IText::kVAlignCenter) {
   return IText(size, IColor(255, 255, 255, 255), "Verdana", IText::kWeightBold, align, valign);
 }
+
+// Hides every control of the plug-in's own layout but its black backdrop (index 0), so that
+// the controls a test adds are the only ones painted and hit.
+inline void ConcealPluginLayout(IGraphics* g) {
+  for (int i = 1; i < g->NumControls(); ++i) g->GetControl(i)->Conceal(true);
+}

@@ -111,10 +111,10 @@ TEST_F(ParameterPopupMenuTest, FrameFollowsTheControlValueRoundingHalfUp) {
 TEST(MeasureModePopupTest, CheckMarkFollowsAutomation) {
   MevoxPtr plug = MakeInstance();
   ASSERT_TRUE(plug);
+  Automate(*plug, kMode, kReceiver);  // the receiver's view shows the popup
   IGraphics* g = plug->GetGUI();
-  const IBitmapStrip strip = SizedStrip(80, 22, 6);
-  auto* p = new IMyPopupMenu(plug.get(), 342, 62, kRMS_Mode, &strip);
-  g->AddControl(p);
+  auto* p = dynamic_cast<IMyPopupMenu*>(g->GetControl(g->ControlIndexAt(350, 70)));
+  ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->mChoiceCount, 6);
   EXPECT_TRUE(p->mMenu.IsItemChecked(3));  // the default, "EBU R128 SL"
   MenuRecorder menus;

@@ -19,7 +19,7 @@ class ValueControlsTest : public ::testing::Test {
     plug = MakeInstance();
     ASSERT_TRUE(plug);
     g = plug->GetGUI();
-    g->AddBackdropPanel(IColor(255, 0, 0, 0));
+    ConcealPluginLayout(g);
   }
 
   IKnobMultiControlTextStepped* AddKnob(const IBitmapStrip& strip = SizedStrip(102, 102, 101)) {

@@ -137,13 +137,15 @@ TEST_F(LinkTableTest, OccupancyFlagsFollowTheTableWithoutAChannelMenu) {
   Mevox& plug = Add();
   Add();
   Add();
-  ASSERT_EQ(plug.mChannelPopup.load(), nullptr);
+  // As during construction, before the layout has made the menu.
+  IMyPopupMenuChannel* menu = plug.mChannelPopup.exchange(nullptr);
   plug.RefreshLinkOccupancy();
   EXPECT_TRUE(plug.HasSender(1));
   EXPECT_TRUE(plug.HasReceiver(1));
   EXPECT_TRUE(plug.HasSender(2));
   EXPECT_FALSE(plug.HasReceiver(2));
   EXPECT_FALSE(plug.HasSender(0));
+  plug.mChannelPopup.store(menu);
 }
 
 TEST(LinkBuffers, StartSilentAndCopyIgnoresNull) {

@@ -100,7 +100,7 @@ class KitInstance : public HostedInstance {
   void Render(const float* const*, float* const*, int) override {}
   bool SetControl(int, double) override { return false; }
   void SetBypass(bool) override {}
-  void SendAction(int) override {}
+  void SendAction(int, const HostedMouseMods&) override {}
   Levels ReadLevels() override { return {}; }
   int NumParams() const override { return mPlug.NumParams(); }
   std::string ParamName(int i) const override { return mPlug.ParamAt(i)->Name(); }

@@ -275,14 +275,14 @@ TEST(HostScriptForm, NewCommandsCheckTheirForm) {
       {"track A mono\ninsert A gain 1\nbypass \"\" on\n", "3: usage: bypass NAME on|off"},
       {"track A mono\nbypass G on\n", "2: unknown insert 'G'"},
       {"track A mono\ninsert A mevox M\naction M 1.5\n",
-       "3: usage: action NAME ID (a whole number)"},
+       "3: usage: action NAME ID (a whole number) [MODS]"},
       {"track A mono\ninsert A mevox M\naction M 2147483648\n",
-       "3: usage: action NAME ID (a whole number)"},
+       "3: usage: action NAME ID (a whole number) [MODS]"},
       {"track A mono\ninsert A gain 1 G\naction G 40\n", "3: 'G' is not a plug-in instance"},
       {"track A mono\ninsert A gain 1 G\nprint G levels\n", "3: 'G' is not a plug-in instance"},
       {"track A mono\nprint X levels extra\n",
        "2: usage: print table | print NAME params | print NAME param PARAM | print NAME levels | "
-       "print NAME tooltip"},
+       "print NAME tooltip | print NAME displays | print NAME controls"},
   };
   for (const Case& c : cases) {
     const SessionResult r = RunSession(c.script);

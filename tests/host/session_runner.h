@@ -19,7 +19,7 @@ class FakeInstance : public HostedInstance {
   void Render(const float* const* inputs, float* const* outputs, int frames) override;
   bool SetControl(int hostControl, double plainValue) override;
   void SetBypass(bool on) override { mBypass = on; }
-  void SendAction(int id) override { mActions.push_back(id); }
+  void SendAction(int id, const HostedMouseMods&) override { mActions.push_back(id); }
   Levels ReadLevels() override { return mLevels; }
   int NumParams() const override { return 1; }
   std::string ParamName(int) const override { return "Gain"; }

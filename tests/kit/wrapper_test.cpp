@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -166,7 +168,27 @@ TEST(Wrapper, HostFacts) {
   EXPECT_EQ(plug.mLatencySamples, 0);
   EXPECT_EQ(plug.mHostIdentifier, -1);
   plug.QueryHostId();
-  EXPECT_STREQ(plug.HostNameText(), "ProTools");
+  // Without the program's host table every host is unknown.
+  EXPECT_EQ(plug.mHostIdentifier, 0);
+  EXPECT_STREQ(plug.HostNameText(), "Unknown");
+}
+
+// The wrapper names its host "ProTools" to the table, once.
+TEST(Wrapper, AsksTheHostTableOnce) {
+  struct Asking : Doubler {
+    int HostIdForProductName(const char* name) const override {
+      asked.push_back(name);
+      return 7;
+    }
+    void HostNameForId(int id, char* out) const override {
+      std::snprintf(out, kHostNameTextSize, "host %d", id);
+    }
+    mutable std::vector<std::string> asked;
+  } plug;
+  EXPECT_EQ(plug.QueryHostId(), 7);
+  EXPECT_EQ(plug.QueryHostId(), 7);
+  EXPECT_STREQ(plug.HostNameText(), "host 7");
+  EXPECT_EQ(plug.asked, (std::vector<std::string>{"ProTools"}));
 }
 
 }  // namespace

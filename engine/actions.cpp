@@ -3,6 +3,9 @@
 
 void Mevox::HandleAction(int id) {
   switch (id) {
+    case kActionPresetDump:
+      if (EditorButtonDown() && EditorShift()) WritePresetDump(WDL_String(mDataFolder.Get()));
+      return;
     case kActionMeasureLatency:
       if (mMeasuringLatency) {
         mMeasuringLatency = false;

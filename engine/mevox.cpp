@@ -68,6 +68,7 @@ Mevox::Mevox()
     BindGraphics(graphics);
 
     mPlug = this;
+    SetupDataFolders();
 
     for (int id : kParamDeclarationOrder) DeclareParameter(id);
     RefreshLinkOccupancy();

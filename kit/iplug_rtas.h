@@ -7,6 +7,7 @@
 
 #include "kit/iplug_base.h"
 #include "kit/plugin_chunk.h"
+#include "kit/plugin_group.h"
 
 class IPlugRTAS : public IPlugBase {
  public:
@@ -14,8 +15,11 @@ class IPlugRTAS : public IPlugBase {
 
   // [main] Before the first block, in the host's order: attach, block size, host controls,
   // connect channels, rate, then the stream-reset hook (mStateLock held). Calling it again is a
-  // format change. A rate that is not a positive number keeps the previous rate.
-  void WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz);
+  // format change. A rate that is not a positive number keeps the previous rate. A channel
+  // configuration that the channel string does not declare is refused: false, nothing changed.
+  bool WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz);
+  // The effect types the wrapper declares, one per configuration of the channel string.
+  std::vector<EffectType> WrapperEffectTypes() const { return EffectTypesFromChannelIO(ChannelIOText()); }
 
   // [audio] Holds mStateLock for the whole call. inputs and outputs may be the same memory.
   // With master bypass on, each input is copied to its output, extra outputs are silent and

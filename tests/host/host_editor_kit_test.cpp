@@ -143,6 +143,11 @@ class KitBundle : public HostedBundle {
   void DestroyInstance(HostedInstance* instance) override { instance->SetEditorDelegate(nullptr); }
   bool LinkCounts(int, int*, int*) const override { return false; }
   int NumLinkChannels() const override { return 0; }
+  HostedIdentity Identity() const override {
+    HostedIdentity identity;
+    identity.configurations = {{1, 1}, {2, 2}};
+    return identity;
+  }
 
   std::vector<std::string> mLog;
   std::vector<std::unique_ptr<KitInstance>> mInstances;

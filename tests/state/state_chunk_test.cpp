@@ -4,30 +4,44 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/mevox.h"
 #include "engine/plugin_identity.h"
-#include "kit/igraphics.h"
 #include "state/state_chunk.h"
 #include "support/test_host.h"
 
 namespace {
 
-// Records the parameter hook's outermost calls: those a restore makes, not the changes the
-// hook itself makes through the kit.
-class RecordingMevox : public Mevox {
+// A plug-in with the program's codes and 35 parameters whose state is the state library's, and
+// no editor: it records each parameter hook with the values the hook saw.
+class StatePlug : public IPlugRTAS {
  public:
-  // The refresh thread calls through this object's vtable: stop it before that changes.
-  ~RecordingMevox() override { GetGUI()->mRefreshThread.Stop(); }
+  StatePlug()
+      : IPlugRTAS(kNumParams, kNumParams, kPlugChannelIO, kPlugName, "", kPlugMaker,
+                  kPlugVersionCode, kPlugUniqueId, kPlugMakerId, 0, false) {
+    for (int i = 0; i < kNumParams; ++i) {
+      const std::string name = "P" + std::to_string(i);
+      if (i == 4) ParamAt(i)->InitInteger(name.c_str(), 3000, 10, 10000);  // 0 out of range
+      else if (i % 3 == 0) ParamAt(i)->InitChoice(name.c_str(), 0, 4);
+      else if (i % 3 == 1) ParamAt(i)->InitInteger(name.c_str(), 1, 0, 256);
+      else ParamAt(i)->InitReal(name.c_str(), -3.0, -24.0, 24.0, 0.1);
+    }
+  }
+  bool SerializeParams(StateBuffer& b) override { return SerializeParamValues(*this, b); }
+  int UnserializeParams(const StateBuffer& b, int pos) override {
+    return UnserializeParamValues(*this, b, pos);
+  }
+  bool CompareStateWithChunk(const double* data, int pos) override {
+    return CompareParamValues(*this, data, pos);
+  }
   void OnParameterChange(int id) override {
-    if (mDepth == 0) mCalls.push_back(id);
-    ++mDepth;
-    Mevox::OnParameterChange(id);
-    --mDepth;
+    mCalls.push_back(id);
+    mSeen.push_back(ParamAt(kNumParams - 1)->Value());
   }
   std::vector<int> mCalls;
-  int mDepth = 0;
+  std::vector<double> mSeen;  // the last parameter's value at each hook
 };
 
 // A host chunk: the header with total size, manufacturer and chunk id, then the bytes.
@@ -55,7 +69,7 @@ std::vector<uint8_t> Fetch(Mevox& plug) {
   return bytes;
 }
 
-std::vector<double> Values(const Mevox& plug) {
+std::vector<double> Values(const IPlugBase& plug) {
   std::vector<double> values;
   for (int i = 0; i < plug.NumParams(); ++i) values.push_back(plug.ParamAt(i)->Value());
   return values;
@@ -116,27 +130,29 @@ TEST(StateChunk, ChunkBookkeepingAndRefusals) {
 }
 
 TEST(StateChunk, SaveThenRestoreKeepsEveryValueAndRunsEveryHookInOrder) {
-  RecordingMevox plug;
-  plug.WrapperSetUp(512, 2, 2, 48000.0);
-  plug.WrapperSetControl(kRefLevel + 2, -7.4);
-  plug.WrapperSetControl(kStoreDrive2 + 2, 3.3);
-  plug.WrapperSetControl(kRMS_Window + 2, 1234);
-  const std::vector<double> saved = Values(plug);
-  const std::vector<uint8_t> bytes = Fetch(plug);
+  MevoxPtr plug = MakeInstance();
+  Automate(*plug, kRefLevel, -7.4);
+  Automate(*plug, kStoreDrive2, 3.3);
+  Automate(*plug, kRMS_Window, 1234);
+  const std::vector<double> saved = Values(*plug);
+  std::vector<uint8_t> bytes = Fetch(*plug);
   bool equal = false;
-  EXPECT_EQ(plug.WrapperCompareChunk(SFicPlugInChunk(const_cast<std::vector<uint8_t>&>(bytes)), &equal), 0);
+  EXPECT_EQ(plug->WrapperCompareChunk(SFicPlugInChunk(bytes), &equal), 0);
   EXPECT_TRUE(equal);
-
-  plug.WrapperSetControl(kRefLevel + 2, -30.0);
-  plug.WrapperSetControl(kStoreDrive2 + 2, -3.0);
-  std::vector<uint8_t> copy = bytes;
-  EXPECT_EQ(plug.WrapperCompareChunk(SFicPlugInChunk(copy), &equal), 0);
+  Automate(*plug, kRefLevel, -30.0);
+  Automate(*plug, kStoreDrive2, -3.0);
+  EXPECT_EQ(plug->WrapperCompareChunk(SFicPlugInChunk(bytes), &equal), 0);
   EXPECT_FALSE(equal);
-  plug.mCalls.clear();
-  EXPECT_EQ(plug.WrapperRestoreChunk(kPlugUniqueId, SFicPlugInChunk(copy)), 0);
-  EXPECT_EQ(Values(plug), saved);
-  EXPECT_EQ(plug.mCalls, AllIndices());
-  EXPECT_EQ(plug.mRefLevelDb, -7.4);
+  EXPECT_EQ(plug->WrapperRestoreChunk(kPlugUniqueId, SFicPlugInChunk(bytes)), 0);
+  EXPECT_EQ(Values(*plug), saved);
+  EXPECT_EQ(plug->mRefLevelDb, -7.4);  // the hooks ran
+
+  // The hooks run for every index in order, each seeing every value already stored.
+  StatePlug state;
+  std::vector<uint8_t> chunk = MakeChunk(std::vector<double>(kNumParams, 7.0));
+  EXPECT_EQ(state.WrapperRestoreChunk(kPlugUniqueId, SFicPlugInChunk(chunk)), 0);
+  EXPECT_EQ(state.mCalls, AllIndices());
+  EXPECT_EQ(state.mSeen, std::vector<double>(kNumParams, 7.0));
 }
 
 TEST(StateChunk, DataThatRunOutLeaveTheRestAndRunEveryHook) {
@@ -144,28 +160,23 @@ TEST(StateChunk, DataThatRunOutLeaveTheRestAndRunEveryHook) {
   const struct {
     int count;
     int partial;
-  } kCases[] = {{0, 0}, {10, 0}, {10, 7}, {4, 3}, {35, 0}};
+  } kCases[] = {{0, 0}, {10, 0}, {10, 7}, {4, 3}, {34, 1}, {35, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.count << " values, " << c.partial << " bytes");
-    RecordingMevox plug;
-    plug.WrapperSetControl(kStoreDrive3 + 2, 5.0);
+    StatePlug plug;
     const std::vector<double> before = Values(plug);
-    // New values where a hook acts on nothing else; the others as they are.
-    std::vector<double> values(before.begin(), before.begin() + c.count);
-    const int changed[] = {kRMS_Window, kRefLevel, kDriveFX, kStoreDrive2};
-    for (int i : changed)
-      if (i < c.count) values[static_cast<size_t>(i)] = plug.ParamAt(i)->mMinimum + 1.0;
+    std::vector<double> values;
+    for (int i = 0; i < c.count; ++i) values.push_back(plug.ParamAt(i)->mMinimum + 1.0);
     std::vector<uint8_t> bytes = MakeChunk(values, c.partial);
-    plug.mCalls.clear();
     EXPECT_EQ(plug.WrapperRestoreChunk(kPlugUniqueId, SFicPlugInChunk(bytes)), 0);
     EXPECT_EQ(plug.mCalls, AllIndices());
     for (int i = 0; i < kNumParams; ++i) {
       const IParam* p = plug.ParamAt(i);
-      if (i < c.count) EXPECT_EQ(p->Value(), values[static_cast<size_t>(i)]) << i;
-      else if (i == c.count) EXPECT_EQ(p->Value(), std::fmin(std::fmax(0.0, p->mMinimum), p->mMaximum)) << i;
+      if (i < c.count) EXPECT_EQ(p->Value(), p->mMinimum + 1.0) << i;
+      else if (i == c.count) EXPECT_EQ(p->Value(), i == 4 ? 10.0 : 0.0) << i;
       else EXPECT_EQ(p->Value(), before[static_cast<size_t>(i)]) << i;
     }
-    }
+  }
 }
 
 TEST(StateChunk, RestorePositionAndHeaderShorterThanItself) {

@@ -28,6 +28,9 @@ void Mevox::HandleAction(int id) {
       if (IControl* c = gui->GetControl(mReceiverBackground)) c->MarkChanged(false);
       return;
     }
+    case kActionPresetDump:
+      if (EditorButtonDown() && EditorShift()) WritePresetDump(WDL_String(mDataFolder.Get()));
+      return;
     case kActionMeasureLatency:
       if (mMeasuringLatency) {
         mMeasuringLatency = false;

@@ -4,6 +4,7 @@
 #include "engine/editor_layout.h"
 
 #include "editor/click_controls.h"
+#include "editor/help_menu.h"
 #include "editor/link_channel_menu.h"
 #include "editor/parameter_popup_menu.h"
 #include "editor/switch_controls.h"
@@ -67,8 +68,7 @@ void Mevox::BuildEditorLayout() {
 
   DeclareParameter(kToggleTooltips);
   add(new IInvisibleClickControl(this, IRECT(296, 0, 426, 32), kActionPresetDump), nullptr);
-  // The help menu's place: it draws nothing and takes no click until the menu exists.
-  add(new IControl(this, IRECT(0, 0, 120, 32)), "Info");
+  add(MakeEditorHelpMenu(this, kToggleTooltips), "Info");
   mShowHelpArea =
       add(new IInvisibleClickControl(this, IRECT(160, 320, 264, 352), kActionShowHelp), nullptr);
   mHelpPageControl = add(new IBitmapControlClick(this, 12, 114,

@@ -4,14 +4,12 @@
 #include <mutex>
 #include <new>
 
+#include "engine/plugin_identity.h"
 #include "kit/igraphics.h"
 
 namespace {
 constexpr int kEditorWidth = 424;
 constexpr int kEditorHeight = 610;
-constexpr int32_t kUniqueId = ('H' << 24) | ('V' << 16) | ('L' << 8) | '7';
-constexpr int32_t kMakerId = ('H' << 24) | ('V' << 16) | ('L' << 8) | 'D';
-constexpr int kVersionCode = 0x10900;
 
 // Cleared on the first claim of a process and again whenever no instance is alive.
 void ClaimLinkTable() {
@@ -27,8 +25,8 @@ void ClaimLinkTable() {
 }  // namespace
 
 Mevox::Mevox()
-    : IPlugRTAS(kNumParams, kNumParams, "1-1 2-2", "Mevox", "", "Harvenlode", kVersionCode,
-                kUniqueId, kMakerId, 0, false) {
+    : IPlugRTAS(kNumParams, kNumParams, kPlugChannelIO, kPlugName, "", kPlugMaker,
+                kPlugVersionCode, kPlugUniqueId, kPlugMakerId, 0, false) {
   for (int i = 0; i < kLinkTableSize; ++i) {
     mHasSender[i].store(false, std::memory_order_relaxed);
     mHasReceiver[i].store(false, std::memory_order_relaxed);
@@ -70,6 +68,7 @@ Mevox::Mevox()
     BindGraphics(graphics);
 
     mPlug = this;
+    SetupDataFolders();
 
     BuildEditorLayout();
     UpdateControlsForMode();

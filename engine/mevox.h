@@ -31,6 +31,15 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // and the channel menu's role.
   void OnPeriodicIdle() override;
 
+  // [main] The state chunk's values and the host table, from the state library.
+  bool SerializeParams(StateBuffer& buffer) override;
+  int UnserializeParams(const StateBuffer& buffer, int pos) override;
+  bool CompareStateWithChunk(const double* data, int pos) override;
+  int HostIdForProductName(const char* productName) const override;
+  void HostNameForId(int id, char* out) const override;
+  // [main] Writes "preset.txt" in folder (ending in "/"); nothing, silently, when it cannot.
+  void WritePresetDump(const WDL_String& folder);
+
   // False when construction failed (an allocation); the factory then destroys the instance.
   bool Constructed() const { return mConstructed; }
 

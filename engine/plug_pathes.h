@@ -8,6 +8,10 @@ class IPlugPathes {
  public:
   virtual ~IPlugPathes() = default;
 
+  // Once, in the constructor, after the editor is bound to mPlug: the three paths, and the two
+  // data folders created when missing.
+  void SetupDataFolders();
+
   IPlugBase* mPlug = nullptr;
   WDL_String mBundleFolder;
   WDL_String mDataFolder;

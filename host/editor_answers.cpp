@@ -71,6 +71,12 @@ bool EditorAnswers::CheckAfterCommand(int commandLine, std::string* error) {
     mError.clear();
     return false;
   }
+  if (!mAlerts.empty() && (mMenus.empty() || mAlerts.front().line < mMenus.front().line) &&
+      (mPrompts.empty() || mAlerts.front().line < mPrompts.front().line)) {
+    *error = std::to_string(mAlerts.front().line) + ": unused answer " + mAlerts.front().said +
+             ": nothing opened an alert by the end of line " + std::to_string(commandLine);
+    return false;
+  }
   // Each queue is in line order, so the earlier of the two fronts is the first unused answer.
   const bool menuFirst =
       !mMenus.empty() && (mPrompts.empty() || mMenus.front().line < mPrompts.front().line);
@@ -83,6 +89,7 @@ bool EditorAnswers::CheckAfterCommand(int commandLine, std::string* error) {
 }
 
 std::vector<int> EditorAnswers::AnswerMenu(const std::vector<HostedMenuItem>& menu) {
+  if (mLookPick) return TakeLookPick(menu);
   if (mMenus.empty()) return {};
   const Answer answer = mMenus.front();
   mMenus.pop_front();

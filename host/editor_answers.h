@@ -3,6 +3,7 @@
 // used in order by whichever editor opens a menu or an entry next. An answer that does not fit
 // the menu it meets, or that nothing used, stops the run at the answer's line.
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ class EditorAnswers : public HostedEditorDelegate {
   // An empty path dismisses the menu.
   void QueueMenu(int line, const std::string& said, const std::vector<int>& path);
   void QueuePrompt(int line, const std::string& said, const std::string& text);
+  // The next alert is dismissed by this answer (an alert with none gets the same button, the
+  // affirmative one, but an answer that nothing used stops the run).
+  void QueueAlert(int line, const std::string& said);
+
+  // For the host's own look at an editor (print NAME about): the next menu picks path ahead of
+  // every queued answer, and the next alert's text is kept instead of using a queued answer.
+  void BeginLook(const std::vector<int>& path);
+  // Ends the look; the alert's text, or nothing when no alert was shown.
+  std::optional<std::string> EndLook();
 
   // After the command of line commandLine: false with "LINE: message" when an answer did not
   // fit its menu, or when an answer queued before the command is still unused.
@@ -24,6 +34,7 @@ class EditorAnswers : public HostedEditorDelegate {
   bool AnswerTextEntry(const HostedTextEntry& entry, std::string* text) override;
   // The session host opens no address: the editor hears that it could not be opened.
   bool OpenAddress(const std::string& address) override;
+  void ShowAlert(const std::string& text, const std::string& caption) override;
 
  private:
   struct Answer {
@@ -35,6 +46,11 @@ class EditorAnswers : public HostedEditorDelegate {
 
   std::deque<Answer> mMenus;
   std::deque<Answer> mPrompts;
+  std::deque<Answer> mAlerts;
+  bool mLooking = false;
+  std::optional<std::vector<int>> mLookPick;
+  std::optional<std::string> mLookAlert;
+  std::vector<int> TakeLookPick(const std::vector<HostedMenuItem>& menu);
   std::string mError;  // the first answer that did not fit, until checked
 };
 

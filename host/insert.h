@@ -17,4 +17,8 @@ class Insert {
   virtual void SetBypass(bool on) = 0;
 
   std::string mName;  // empty for an unnamed built-in insert
+  // As the script made it, for a saved session: "mevox", "gain" or "delay", and a built-in
+  // insert's setting word.
+  std::string mKind;
+  std::string mSetting;
 };

@@ -176,6 +176,9 @@ bool Session::Execute(const ScriptLine& line, bool run, std::string* error) {
   if (command == "answer") return CmdAnswer(line, run, error);
   if (command == "tick") return CmdTick(line, run, error);
   if (command == "editor") return CmdEditor(line, run, error);
+  if (command == "save") return CmdSave(line, run, error);
+  if (command == "load") return CmdLoad(line, run, error);
+  if (command == "compare") return CmdCompare(line, run, error);
   *error = Fail(line, "unknown command '" + Echo(command) + "'");
   return false;
 }
@@ -280,6 +283,10 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
     return false;
   }
   std::unique_ptr<Insert> insert;
+  if (plugin && !RefusedConfiguration(track->mChannels).empty()) {
+    *error = Fail(line, RefusedConfiguration(track->mChannels));
+    return false;
+  }
   if (plugin) {
     HostedInstance* instance = mBundle->CreateInstance();
     if (!instance) {
@@ -299,6 +306,8 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
     insert = std::make_unique<DelayInsert>(static_cast<int>(delay));
   }
   insert->mName = name;
+  insert->mKind = kind;
+  insert->mSetting = plugin ? "" : w[3].text;
   insert->SetUp(mBlock, track->mChannels, mRate);
   track->mInserts.push_back(std::move(insert));
   return true;
@@ -378,6 +387,8 @@ bool Session::CmdRender(const ScriptLine& line, bool run, std::string* error) {
 
 bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
   const auto& w = line.words;
+  if (w.size() == 3 && (w[2].text == "identity" || w[2].text == "about"))
+    return CmdPrintPlugin(line, run, error);
   const bool table = w.size() == 2 && w[1].text == "table";
   const bool params = w.size() == 3 && w[2].text == "params";
   const bool param = w.size() == 4 && w[2].text == "param";
@@ -389,7 +400,7 @@ bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
     *error = Fail(line,
                   "usage: print table | print NAME params | print NAME param PARAM | "
                   "print NAME levels | print NAME tooltip | print NAME displays | "
-                  "print NAME controls");
+                  "print NAME controls | print NAME identity | print NAME about");
     return false;
   }
   if (!run) return true;
@@ -778,9 +789,15 @@ bool Session::CmdAnswer(const ScriptLine& line, bool run, std::string* error) {
   std::vector<int> path;
   const bool menu = w.size() == 3 && w[1].text == "menu";
   const bool prompt = w.size() == 3 && w[1].text == "prompt";
-  if (!menu && !prompt) {
-    *error = Fail(line, "usage: answer menu ITEM | answer menu dismiss | answer prompt TEXT");
+  const bool alert = w.size() == 2 && w[1].text == "alert";
+  if (!menu && !prompt && !alert) {
+    *error = Fail(line, "usage: answer menu ITEM | answer menu dismiss | answer prompt TEXT | "
+                        "answer alert");
     return false;
+  }
+  if (alert) {
+    if (run) mAnswers.QueueAlert(line.number, AnswerSaid(line));
+    return true;
   }
   if (menu && !ParseMenuAnswer(w[2].text, &path)) {
     *error = Fail(line, "a menu answer is an item index I, I/J for item J of the submenu that "

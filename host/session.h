@@ -58,6 +58,13 @@ class Session {
   bool CmdAnswer(const ScriptLine& line, bool run, std::string* error);
   bool CmdTick(const ScriptLine& line, bool run, std::string* error);
   bool CmdEditor(const ScriptLine& line, bool run, std::string* error);
+  // save, load and compare; print NAME identity and print NAME about.
+  bool CmdSave(const ScriptLine& line, bool run, std::string* error);
+  bool CmdLoad(const ScriptLine& line, bool run, std::string* error);
+  bool CmdCompare(const ScriptLine& line, bool run, std::string* error);
+  bool CmdPrintPlugin(const ScriptLine& line, bool run, std::string* error);
+  // Empty when the bundle declares the track's channel configuration, else why not.
+  std::string RefusedConfiguration(int channels) const;
 
   Track* FindTrack(const std::string& name);
   Insert* FindInsert(const std::string& name, Track** track = nullptr);

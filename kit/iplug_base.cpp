@@ -5,13 +5,6 @@
 
 #include "kit/igraphics.h"
 
-namespace {
-// Resolves a host product name to its identifier; installed by the state layer.
-int (*gHostIdResolver)(const char*) = nullptr;
-}  // namespace
-
-void SetHostIdResolver(int (*resolver)(const char*)) { gHostIdResolver = resolver; }
-
 IPlugBase::IPlugBase(int numHostParams, int numParams, const char* channelIOText,
                      const char* effectName, const char* productName, const char* makerName,
                      int versionCode, int32_t uniqueId, int32_t makerId, int latency,
@@ -99,6 +92,20 @@ int IPlugBase::QueryHostId() {
 }
 
 void IPlugBase::SetHost(const char* productName) {
-  mHostName = productName ? productName : "";
-  mHostIdentifier = gHostIdResolver ? gHostIdResolver(mHostName.c_str()) : 0;
+  mHostIdentifier = HostIdForProductName(productName ? productName : "");
+}
+
+const char* IPlugBase::HostNameText() {
+  HostNameForId(QueryHostId(), mHostNameText);
+  return mHostNameText;
+}
+
+int IPlugBase::HostIdForProductName(const char* productName) const {
+  (void)productName;
+  return 0;
+}
+
+void IPlugBase::HostNameForId(int id, char* out) const {
+  (void)id;
+  std::strcpy(out, "Unknown");
 }

@@ -14,6 +14,7 @@
 #include "kit/iparam.h"
 
 class IGraphics;
+class StateBuffer;
 
 enum HostNotification { kHostValueChanged = 0, kHostEditBegin = 1, kHostEditEnd = 2 };
 
@@ -42,6 +43,16 @@ class IPlugBase {
   // [refresh thread] every 10 ms, no lock held.
   virtual void OnPeriodicIdle() {}
 
+  // ---- state behind the host's chunk header; the wrapper's chunk operations call these ----
+  // [main] Default: a plug-in without state saves nothing, restores nothing (pos comes back)
+  // and matches every chunk.
+  virtual bool SerializeParams(StateBuffer& buffer) { (void)buffer; return true; }
+  virtual int UnserializeParams(const StateBuffer& buffer, int pos) { (void)buffer; return pos; }
+  // data holds at least NumParams() values from pos on.
+  virtual bool CompareStateWithChunk(const double* data, int pos) { (void)data; (void)pos; return true; }
+  bool StoreState(StateBuffer& buffer) { return SerializeParams(buffer); }
+  int RestoreState(const StateBuffer& buffer, int pos) { return UnserializeParams(buffer, pos); }
+
   // ---- parameters ----
   int NumParams() const { return static_cast<int>(mParamTable.size()); }
   int NumHostParams() const { return mNumHostParams; }
@@ -67,10 +78,17 @@ class IPlugBase {
   bool OutputConnected(int channel) const;
   int NumInputsConnected() const { return mInputsConnected; }
   int NumOutputsConnected() const { return mOutputsConnected; }
-  // The host's identity; the first call asks the wrapper and keeps the answer.
+  // The host's identity; the first call asks the wrapper for the host's product name and keeps
+  // the number HostIdForProductName gives for it.
   int QueryHostId();
   void SetHost(const char* productName);
-  const char* HostNameText() const { return mHostName.c_str(); }
+  // The display name of QueryHostId, as HostNameForId gives it.
+  const char* HostNameText();
+  // The program's host table: the kit knows no host by name, so by default every host is
+  // unknown (0, "Unknown"). out holds at least kHostNameTextSize bytes.
+  static constexpr int kHostNameTextSize = 24;
+  virtual int HostIdForProductName(const char* productName) const;
+  virtual void HostNameForId(int id, char* out) const;
   const char* ApiNameText() const { return "RTAS"; }
   // This build's own architecture: a 64-bit build is not "x32".
   const char* ArchNameText() const { return sizeof(void*) == 8 ? "x64" : "x32"; }
@@ -106,6 +124,6 @@ class IPlugBase {
   bool mSideChain;
   int mInputsConnected = 0;
   int mOutputsConnected = 0;
-  std::string mHostName;
+  char mHostNameText[kHostNameTextSize] = {};
   HostCallback mHostCallback;
 };

@@ -5,7 +5,8 @@
 
 #include "kit/igraphics.h"
 
-void IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) {
+bool IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) {
+  if (!DeclaresEffectType(WrapperEffectTypes(), numInputs, numOutputs)) return false;
   std::lock_guard<std::recursive_mutex> lock(mStateLock);
   blockFrames = std::max(1, blockFrames);
   mBlockFrames = blockFrames;
@@ -17,6 +18,7 @@ void IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, dou
     mCapacity = blockFrames;
   }
   OnStreamReset();
+  return true;
 }
 
 void IPlugRTAS::WrapperRender(const float* const* inputs, float* const* outputs, int frames) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "kit/iplug_base.h"
+#include "kit/plugin_chunk.h"
+#include "kit/plugin_group.h"
 
 class IPlugRTAS : public IPlugBase {
  public:
@@ -13,8 +15,11 @@ class IPlugRTAS : public IPlugBase {
 
   // [main] Before the first block, in the host's order: attach, block size, host controls,
   // connect channels, rate, then the stream-reset hook (mStateLock held). Calling it again is a
-  // format change. A rate that is not a positive number keeps the previous rate.
-  void WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz);
+  // format change. A rate that is not a positive number keeps the previous rate. A channel
+  // configuration that the channel string does not declare is refused: false, nothing changed.
+  bool WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz);
+  // The effect types the wrapper declares, one per configuration of the channel string.
+  std::vector<EffectType> WrapperEffectTypes() const { return EffectTypesFromChannelIO(ChannelIOText()); }
 
   // [audio] Holds mStateLock for the whole call. inputs and outputs may be the same memory.
   // With master bypass on, each input is copied to its output, extra outputs are silent and
@@ -33,6 +38,23 @@ class IPlugRTAS : public IPlugBase {
   void WrapperSetBypass(bool on) { mBypass.store(on, std::memory_order_relaxed); }
   bool WrapperBypass() const { return mBypass.load(std::memory_order_relaxed); }
   void WrapperSetHostProductName(const char* name) { mHostProductName = name ? name : ""; }
+
+  // ---- the state chunk [main]; each answers 0 or kChunkError ----
+  // One chunk per instance, at index 1, identified by the plug-in ID.
+  int WrapperNumChunks() const { return 1; }
+  int WrapperChunkIdAt(int index, int32_t* id) const;
+  // The size the host allocates for a fetch: the header and the saved values.
+  int WrapperChunkSize(int32_t id, int* size);
+  // Saves the state again into chunk, which must hold the size answered; stamps the total size,
+  // group version 1 and the manufacturer code. The host fills in the chunk id.
+  int WrapperFetchChunk(int32_t id, SFicPlugInChunk& chunk);
+  // Restores from the data behind the header (none when the total size is below the header's),
+  // then tells the host and the editor every restored value. Refused, changing nothing, for
+  // another manufacturer code or identifier.
+  int WrapperRestoreChunk(int32_t id, const SFicPlugInChunk& chunk);
+  // *equal: whether the chunk's values match the current state; a chunk too short for them
+  // does not. *equal is not set when refused.
+  int WrapperCompareChunk(const SFicPlugInChunk& chunk, bool* equal);
 
  protected:
   const char* WrapperHostProductName() const override { return mHostProductName.c_str(); }

@@ -12,6 +12,7 @@
 #include "engine/editor_layout.h"
 
 #include "engine/mevox.h"
+#include "engine/plugin_identity.h"
 #include "kit/module/hosted_editor.h"
 #include "kit/bundle_registry.h"
 #include "kit/module/hosted_plugin.h"
@@ -131,6 +132,27 @@ class MevoxHostedInstance : public HostedInstance {
     return controls;
   }
 
+  bool FetchChunk(std::vector<unsigned char>* bytes) override {
+    const int32_t id = mPlug->UniqueId();
+    int size = 0;
+    if (mPlug->WrapperChunkSize(id, &size) != 0 || size < SFicPlugInChunk::kHeaderSize)
+      return false;
+    bytes->assign(static_cast<size_t>(size), 0);
+    SFicPlugInChunk chunk(*bytes);
+    if (mPlug->WrapperFetchChunk(id, chunk) != 0) return false;
+    chunk.SetChunkId(id);  // the host's part of the header
+    return true;
+  }
+  bool RestoreChunk(const std::vector<unsigned char>& bytes) override {
+    std::vector<unsigned char> copy = bytes;
+    SFicPlugInChunk chunk(copy);
+    return mPlug->WrapperRestoreChunk(chunk.ChunkId(), chunk) == 0;
+  }
+  bool CompareChunk(const std::vector<unsigned char>& bytes, bool* equal) override {
+    std::vector<unsigned char> copy = bytes;
+    return mPlug->WrapperCompareChunk(SFicPlugInChunk(copy), equal) == 0;
+  }
+
  private:
   Mevox* mPlug;
   // Destroyed after mPlug, and so after the graphics context whose responders point at it.
@@ -152,6 +174,20 @@ class MevoxHostedBundle : public HostedBundle {
     return true;
   }
   int NumLinkChannels() const override { return kLinkTableSize; }
+  HostedIdentity Identity() const override {
+    HostedIdentity identity;
+    identity.name = kPlugName;
+    identity.shortName = kPlugShortName;
+    identity.maker = kPlugMaker;
+    identity.makerCode = FourCharText(kPlugMakerId);
+    identity.pluginCode = FourCharText(kPlugUniqueId);
+    identity.version = VersionText(kPlugVersionCode);
+    identity.channels = kPlugChannelIO;
+    identity.category = kPlugCategory;
+    for (const EffectType& type : EffectTypesFromChannelIO(kPlugChannelIO))
+      identity.configurations.emplace_back(type.inputs, type.outputs);
+    return identity;
+  }
 };
 
 }  // namespace

@@ -131,6 +131,7 @@ class HostedEditor {
       mGraphics->mPopupResponder = nullptr;
       mGraphics->mTextEntryResponder = nullptr;
       mGraphics->mOpenUrlResponder = nullptr;
+      mGraphics->mAlertResponder = nullptr;
       return;
     }
     // The responders read mDelegate when they run, so a later SetDelegate takes effect at once.
@@ -145,6 +146,11 @@ class HostedEditor {
     };
     mGraphics->mOpenUrlResponder = [this](const char* address) {
       return mDelegate && mDelegate->OpenAddress(address ? address : "");
+    };
+    // The host sees the alert; it is answered with its affirmative button.
+    mGraphics->mAlertResponder = [this](const char* text, const char* caption, int kind) {
+      if (mDelegate) mDelegate->ShowAlert(text ? text : "", caption ? caption : "");
+      return kind == kAlertYesNo || kind == kAlertYesNoCancel ? kAnswerYes : kAnswerOK;
     };
   }
 

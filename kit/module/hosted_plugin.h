@@ -3,6 +3,7 @@
 // reached through the bundle's one exported entry point. Host and bundle are built by the
 // same compiler, so plain virtual interfaces cross the module boundary.
 #include <string>
+#include <utility>
 #include <vector>
 
 // The keys and buttons of one mouse event. A plain click has none of them set; Command is a
@@ -50,6 +51,11 @@ class HostedEditorDelegate {
   virtual bool AnswerTextEntry(const HostedTextEntry& entry, std::string* text) = 0;
   // The editor asks to open a web address or a file; returns whether it was opened.
   virtual bool OpenAddress(const std::string& address) = 0;
+  // The editor shows an alert; it is dismissed with its affirmative button when this returns.
+  virtual void ShowAlert(const std::string& text, const std::string& caption) {
+    (void)text;
+    (void)caption;
+  }
 };
 
 class HostedInstance {
@@ -118,6 +124,35 @@ class HostedInstance {
   // answers (menus dismissed, entries cancelled, addresses handed to the desktop). The
   // delegate must outlive the instance or be replaced before it goes.
   virtual void SetEditorDelegate(HostedEditorDelegate* delegate) = 0;
+
+  // ---- the state chunk, as the host's session keeps it; every call [main] ----
+  // The whole chunk (header and data) with the host's chunk id filled in; false when refused.
+  virtual bool FetchChunk(std::vector<unsigned char>* chunk) {
+    (void)chunk;
+    return false;
+  }
+  // False when the plug-in refused the chunk; it then changed nothing.
+  virtual bool RestoreChunk(const std::vector<unsigned char>& chunk) {
+    (void)chunk;
+    return false;
+  }
+  // Whether the chunk equals the current state; false without *equal when refused.
+  virtual bool CompareChunk(const std::vector<unsigned char>& chunk, bool* equal) {
+    (void)chunk;
+    (void)equal;
+    return false;
+  }
+};
+
+// What the bundle declares to the host about its plug-in, before any instance exists.
+struct HostedIdentity {
+  std::string name, shortName, maker;
+  std::string makerCode, pluginCode;  // four characters each
+  std::string version;                // "1.9.0"
+  std::string channels;               // the channel string, "1-1 2-2"
+  std::string category;
+  // One effect type per configuration of the channel string: inputs, outputs.
+  std::vector<std::pair<int, int>> configurations;
 };
 
 class HostedBundle {
@@ -129,6 +164,7 @@ class HostedBundle {
   // Senders and receivers counted on a link channel; false for a channel out of range.
   virtual bool LinkCounts(int channel, int* senders, int* receivers) const = 0;
   virtual int NumLinkChannels() const = 0;
+  virtual HostedIdentity Identity() const = 0;
 };
 
 // The exported entry point's name and type.

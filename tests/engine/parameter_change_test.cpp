@@ -227,7 +227,7 @@ TEST(ShiftBroadcast, ChangesFromAnySourcePostWhileShiftIsHeld) {
   Automate(*plug, kDriveFX, 3.5);
   EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kNoLinkCommand);
 
-  gui->OnMouseDown(5, 5, Shift());  // over the empty editor: only the state is kept
+  gui->OnMouseDown(200, 5, Shift());  // over the bare background: only the state is kept
   struct Case {
     int id;
     double value, posted;
@@ -247,7 +247,7 @@ TEST(ShiftBroadcast, ChangesFromAnySourcePostWhileShiftIsHeld) {
   Automate(*plug, kRefLevel, -10.0);
   Automate(*plug, kResetGainDiff, 0);
   EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kResetGainDiff);
-  gui->OnMouseUp(5, 5, IMouseMod());
+  gui->OnMouseUp(200, 5, IMouseMod());
   ClearAllCommands();
 }
 
@@ -260,9 +260,9 @@ TEST(ShiftBroadcast, SnapshotRecallNeedsAButtonDown) {
   EXPECT_EQ(plug->mGainDiffDb, 0.0);
   IMouseMod click;
   click.leftButton = true;
-  gui->OnMouseDown(5, 5, click);
+  gui->OnMouseDown(200, 5, click);
   Automate(*plug, kSnapShot, 1);
-  gui->OnMouseUp(5, 5, IMouseMod());
+  gui->OnMouseUp(200, 5, IMouseMod());
   EXPECT_EQ(plug->mGainDiffDb, 4.5);
   EXPECT_EQ(plug->mDriveFXDb, -3.0);
   EXPECT_EQ(plug->ParamAt(kGainDiffStore)->Value(), 4.5);

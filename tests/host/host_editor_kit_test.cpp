@@ -143,6 +143,11 @@ class KitBundle : public HostedBundle {
   void DestroyInstance(HostedInstance* instance) override { instance->SetEditorDelegate(nullptr); }
   bool LinkCounts(int, int*, int*) const override { return false; }
   int NumLinkChannels() const override { return 0; }
+  HostedIdentity Identity() const override {
+    HostedIdentity identity;
+    identity.configurations = {{1, 1}, {2, 2}};
+    return identity;
+  }
 
   std::vector<std::string> mLog;
   std::vector<std::unique_ptr<KitInstance>> mInstances;
@@ -247,14 +252,14 @@ TEST(HostEditorKit, PicturesAreWholeAndNeverHalfWritten) {
   cairo_surface_destroy(picture);
 }
 
-// The real bundle's editor has no controls yet: the commands reach it, nothing opens a menu.
+// The real bundle's editor takes the commands; a click on the bare background opens no menu.
 TEST(HostEditorBundle, TheRealEditorTakesTheCommandsAndPaints) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   const std::string head =
       "track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A mevox R\n";
   RunResult r = RunHost(head +
-                        "click S 10 10 shift\ndblclick R 200 300 alt\ndrag R 100 100 -20 ctrl\n"
+                        "click S 200 10 shift\ndblclick R 200 300 alt\ndrag R 100 100 -20 ctrl\n"
                         "wheel S 50 50 3 cmd\ntick\nrender 0.5 s\nprint R tooltip\n"
                         "editor S " +
                         dir + "s.png\n");
@@ -267,7 +272,7 @@ TEST(HostEditorBundle, TheRealEditorTakesTheCommandsAndPaints) {
   EXPECT_EQ(cairo_image_surface_get_height(picture), 610);
   cairo_surface_destroy(picture);
 
-  r = RunHost(head + "answer menu 0\nclick S 10 10\n");
+  r = RunHost(head + "answer menu 0\nclick S 200 10\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "5: unused answer menu 0: nothing opened a menu by the end of line 6\n");
   r = RunHost(head + "editor R " + dir + "none/r.png\n");

@@ -163,9 +163,9 @@ TEST(HostEditorAnswers, UnusedAnswersAndBadFormsAreErrors) {
        "1: a menu answer is an item index I, I/J for item J of the "
        "submenu that item I opens, or dismiss"},
       {"answer prompt\ntick\n",
-       "1: usage: answer menu ITEM | answer menu dismiss | answer prompt TEXT"},
+       "1: usage: answer menu ITEM | answer menu dismiss | answer prompt TEXT | answer alert"},
       {"answer alert ok\ntick\n",
-       "1: usage: answer menu ITEM | answer menu dismiss | answer prompt TEXT"},
+       "1: usage: answer menu ITEM | answer menu dismiss | answer prompt TEXT | answer alert"},
   };
   for (const Case& c : cases) {
     FakeBundle bundle;

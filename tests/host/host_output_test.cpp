@@ -282,7 +282,8 @@ TEST(HostScriptForm, NewCommandsCheckTheirForm) {
       {"track A mono\ninsert A gain 1 G\nprint G levels\n", "3: 'G' is not a plug-in instance"},
       {"track A mono\nprint X levels extra\n",
        "2: usage: print table | print NAME params | print NAME param PARAM | print NAME levels | "
-       "print NAME tooltip | print NAME displays | print NAME controls"},
+       "print NAME tooltip | print NAME displays | print NAME controls | print NAME identity | "
+       "print NAME about"},
   };
   for (const Case& c : cases) {
     const SessionResult r = RunSession(c.script);

@@ -55,6 +55,13 @@ class FakeBundle : public HostedBundle {
   void DestroyInstance(HostedInstance* instance) override;
   bool LinkCounts(int, int*, int*) const override { return false; }
   int NumLinkChannels() const override { return 0; }
+  HostedIdentity Identity() const override {
+    HostedIdentity identity;
+    identity.name = "Fake";
+    identity.channels = "1-1 2-2";
+    identity.configurations = {{1, 1}, {2, 2}};
+    return identity;
+  }
 
   std::vector<FakeInstance*> mLive;  // in order of creation
   int mCreated = 0;

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kit/iplug_rtas.h"
@@ -12,7 +15,7 @@ namespace {
 // A plug-in that doubles its input and records what the wrapper handed it.
 class Doubler : public IPlugRTAS {
  public:
-  Doubler() : IPlugRTAS(2, 2, "1-1 2-2", "Doubler", "", "Test", 1, 1, 1, 0, false) {
+  Doubler() : IPlugRTAS(2, 2, "1-1 1-2 2-2", "Doubler", "", "Test", 1, 1, 1, 0, false) {
     ParamAt(0)->InitReal("Gain", 0.0, -10.0, 10.0, 0.1);
     ParamAt(1)->InitInteger("Steps", 2, 0, 8);
   }
@@ -166,7 +169,71 @@ TEST(Wrapper, HostFacts) {
   EXPECT_EQ(plug.mLatencySamples, 0);
   EXPECT_EQ(plug.mHostIdentifier, -1);
   plug.QueryHostId();
-  EXPECT_STREQ(plug.HostNameText(), "ProTools");
+  // Without the program's host table every host is unknown.
+  EXPECT_EQ(plug.mHostIdentifier, 0);
+  EXPECT_STREQ(plug.HostNameText(), "Unknown");
+}
+
+// The wrapper names its host "ProTools" to the table, once.
+TEST(Wrapper, AsksTheHostTableOnce) {
+  struct Asking : Doubler {
+    int HostIdForProductName(const char* name) const override {
+      asked.push_back(name);
+      return 7;
+    }
+    void HostNameForId(int id, char* out) const override {
+      std::snprintf(out, kHostNameTextSize, "host %d", id);
+    }
+    mutable std::vector<std::string> asked;
+  } plug;
+  EXPECT_EQ(plug.QueryHostId(), 7);
+  EXPECT_EQ(plug.QueryHostId(), 7);
+  EXPECT_STREQ(plug.HostNameText(), "host 7");
+  EXPECT_EQ(plug.asked, (std::vector<std::string>{"ProTools"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Wrapper, RefusesAChannelConfigurationItDoesNotDeclare) {
+  Doubler plug;
+  EXPECT_FALSE(plug.WrapperSetUp(64, 2, 1, 48000.0));
+  EXPECT_FALSE(plug.WrapperSetUp(64, 0, 0, 48000.0));
+  EXPECT_EQ(plug.mResets, 0);
+  EXPECT_EQ(plug.NumInputsConnected(), 0);
+  EXPECT_TRUE(plug.WrapperSetUp(64, 1, 2, 48000.0));
+  EXPECT_EQ(plug.mResets, 1);
+}
+
+TEST(PluginGroup, EffectTypesFromTheChannelString) {
+  const struct {
+    const char* text;
+    std::vector<std::pair<int, int>> types;
+  } kCases[] = {
+      {"1-1 2-2", {{1, 1}, {2, 2}}},
+      {"  2-2  ", {{2, 2}}},
+      {"0-2", {{0, 2}}},
+      {"", {}},
+      {"1-1 x", {}},
+      {"1-", {}},
+      {"-1", {}},
+      {"1-1-1", {}},
+      {"65-1", {}},
+      {"999999999999-1", {}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::pair<int, int>> types;
+    for (const EffectType& t : EffectTypesFromChannelIO(c.text)) types.emplace_back(t.inputs, t.outputs);
+    EXPECT_EQ(types, c.types) << c.text;
+  }
+  const auto widest = WidestEffectType(EffectTypesFromChannelIO("1-1 2-2"));
+  EXPECT_EQ(widest.inputs, 2);
+  EXPECT_EQ(widest.outputs, 2);
+  EXPECT_EQ(VersionText(0x10900), "1.9.0");
+  EXPECT_EQ(VersionText(0x20A0B), "2.10.11");
+  EXPECT_EQ(FourCharText(FourCharCode('H', 'V', 'L', '7')), "HVL7");
+  EXPECT_EQ(FourCharText(0x41000142), "A??B");
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+#include "host/session_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "host/delay_insert.h"
+#include "host/script.h"
+
+namespace {
+
+constexpr const char* kMagic = "mevox-session";
+constexpr int kVersion = 1;
+// Far beyond any session a script makes; a larger file is not one.
+constexpr long long kMaxFileBytes = 64ll << 20;
+constexpr size_t kMaxChunkBytes = 1 << 20;
+
+uint64_t Fnv1a(const char* data, size_t size) {
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= static_cast<unsigned char>(data[i]);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool Unescape(const std::string& text, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      *out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\': *out += '\\'; break;
+      case 't': *out += '\t'; break;
+      case 'n': *out += '\n'; break;
+      case 'r': *out += '\r'; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+std::string Hex(const std::vector<unsigned char>& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool Unhex(const std::string& text, std::vector<unsigned char>* bytes) {
+  if (text.size() % 2 != 0 || text.size() / 2 > kMaxChunkBytes) return false;
+  bytes->clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes->push_back(static_cast<unsigned char>(high * 16 + low));
+  }
+  return true;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+}  // namespace
+
+std::string FormatSession(const SavedSession& session) {
+  std::string text = std::string(kMagic) + "\t" + std::to_string(kVersion) + "\n";
+  text += "rate\t" + ShortestDecimal(session.rate) + "\n";
+  text += "block\t" + std::to_string(session.block) + "\n";
+  for (const SavedTrack& track : session.tracks) {
+    text += "track\t" + Escape(track.name) + "\t" + (track.channels == 1 ? "mono" : "stereo") + "\n";
+    for (const SavedInsert& insert : track.inserts)
+      text += "insert\t" + insert.kind + "\t" + Escape(insert.name) + "\t" +
+              (insert.kind == "mevox" ? Hex(insert.chunk) : insert.setting) + "\n";
+  }
+  char checksum[32];
+  std::snprintf(checksum, sizeof checksum, "%016llx",
+                static_cast<unsigned long long>(Fnv1a(text.data(), text.size())));
+  return text + "checksum\t" + checksum + "\n";
+}
+
+bool ParseSession(const std::string& text, SavedSession* out, std::string* error) {
+  const std::string magic = std::string(kMagic) + "\t";
+  if (text.compare(0, magic.size(), magic) != 0) {
+    *error = "not a saved session of this host";
+    return false;
+  }
+  const size_t checksumAt = text.rfind("checksum\t");
+  char expected[32];
+  if (checksumAt == std::string::npos || (checksumAt > 0 && text[checksumAt - 1] != '\n')) {
+    *error = "the saved session is damaged: it has no checksum";
+    return false;
+  }
+  std::snprintf(expected, sizeof expected, "checksum\t%016llx\n",
+                static_cast<unsigned long long>(Fnv1a(text.data(), checksumAt)));
+  if (text.compare(checksumAt, std::string::npos, expected) != 0) {
+    *error = "the saved session is damaged: its checksum does not match";
+    return false;
+  }
+  SavedSession session;
+  std::set<std::string> trackNames, insertNames;
+  int lineNumber = 0;
+  bool sawRate = false, sawBlock = false;
+  size_t start = 0;
+  while (start < checksumAt) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    const std::vector<std::string> f = Fields(line);
+    const std::string where = "saved session line " + std::to_string(lineNumber) + ": ";
+    long long whole = 0;
+    double real = 0.0;
+    if (lineNumber == 1) {
+      if (f.size() != 2 || !ParseInt(f[1], &whole) || whole != kVersion) {
+        *error = "the saved session has version " + (f.size() > 1 ? f[1] : std::string("?")) +
+                 "; this host reads version " + std::to_string(kVersion);
+        return false;
+      }
+      continue;
+    }
+    if (f[0] == "rate" && f.size() == 2 && !sawRate && ParseDouble(f[1], &real) &&
+        real >= 8000.0 && real <= 384000.0) {
+      session.rate = real;
+      sawRate = true;
+    } else if (f[0] == "block" && f.size() == 2 && !sawBlock && ParseInt(f[1], &whole) &&
+               whole >= 1 && whole <= 65536) {
+      session.block = static_cast<int>(whole);
+      sawBlock = true;
+    } else if (f[0] == "track" && f.size() == 3 && (f[2] == "stereo" || f[2] == "mono")) {
+      SavedTrack track;
+      if (!Unescape(f[1], &track.name) || track.name.empty() || !trackNames.insert(track.name).second) {
+        *error = where + "a track needs a name of its own";
+        return false;
+      }
+      track.channels = f[2] == "stereo" ? 2 : 1;
+      session.tracks.push_back(std::move(track));
+    } else if (f[0] == "insert" && f.size() == 4 && !session.tracks.empty()) {
+      SavedInsert insert;
+      insert.kind = f[1];
+      const bool named = Unescape(f[2], &insert.name);
+      bool valid = named && (insert.name.empty() || insertNames.insert(insert.name).second);
+      if (insert.kind == "mevox") {
+        valid = valid && !insert.name.empty() && Unhex(f[3], &insert.chunk) && insert.chunk.size() >= 56;
+      } else if (insert.kind == "gain") {
+        valid = valid && ParseDouble(f[3], &real) && real >= -144.0 && real <= 144.0;
+        insert.setting = f[3];
+      } else if (insert.kind == "delay") {
+        valid = valid && ParseInt(f[3], &whole) && whole >= 0 && whole <= DelayInsert::kMaxDelay;
+        insert.setting = f[3];
+      } else {
+        valid = false;
+      }
+      if (!valid) {
+        *error = where + "not an insert this host can make";
+        return false;
+      }
+      session.tracks.back().inserts.push_back(std::move(insert));
+    } else {
+      *error = where + "not a line of a saved session";
+      return false;
+    }
+  }
+  if (!sawRate || !sawBlock) {
+    *error = "the saved session has no rate or no block size";
+    return false;
+  }
+  *out = std::move(session);
+  return true;
+}
+
+bool WriteSessionFile(const std::string& path, const SavedSession& session, std::string* error) {
+  const std::string text = FormatSession(session);
+  const std::string partial = path + ".partial";
+  FILE* file = std::fopen(partial.c_str(), "wb");
+  if (!file) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::remove(partial.c_str());
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool ReadSessionFile(const std::string& path, SavedSession* session, std::string* error) {
+  // Non-blocking, so a FIFO in its place cannot hold the host up.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) {
+    close(fd);
+    *error = path + " is not a saved session of this host";
+    return false;
+  }
+  std::string text(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = read(fd, &text[done], text.size() - done);
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  close(fd);
+  text.resize(done);
+  std::string message;
+  if (!ParseSession(text, session, &message)) {
+    *error = path + ": " + message;
+    return false;
+  }
+  return true;
+}

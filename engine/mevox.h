@@ -35,6 +35,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   bool Constructed() const { return mConstructed; }
 
   // ---- link channel membership ----
+  // The lowest channel lacking a sender or a receiver, whichever comes first; a sender on
+  // channel 0 when every channel holds a pair.
   void AutoAssignLink();
   void JoinLinkChannel();
   void LeaveLinkChannel();

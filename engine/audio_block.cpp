@@ -5,9 +5,10 @@
 #include "engine/mevox.h"
 
 namespace {
-// A gain used as a divisor of audio never goes below the parameters' -144 dB floor, so
-// the output stays finite and continuous with the neighbouring settings.
-inline double Divisor(double gain) { return gain > kMinLinear ? gain : kMinLinear; }
+// A gain that divides or multiplies audio never goes below the parameters' -144 dB floor,
+// so the output stays finite and continuous with the neighbouring settings. The sender and
+// the receiver apply the same floored value, so what one divides the other takes back.
+inline double FlooredGain(double gain) { return gain > kMinLinear ? gain : kMinLinear; }
 }  // namespace
 
 void Mevox::OnAudioBlock(double** inputs, double** outputs, int frames) {
@@ -60,8 +61,8 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* 
   if (waiting) {
     mDrive = 1.0;
   } else {
-    preDivisor = Divisor(record.mPreGain.load(std::memory_order_relaxed));
-    inverseDivisor = Divisor(record.mInverseGain.load(std::memory_order_relaxed));
+    preDivisor = FlooredGain(record.mPreGain.load(std::memory_order_relaxed));
+    inverseDivisor = FlooredGain(record.mInverseGain.load(std::memory_order_relaxed));
   }
   if (state == kLinkNormal) {
     const int numDistinct = stereo ? 2 : 1;
@@ -95,11 +96,12 @@ void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out
 void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
                             int frames, bool linked) {
   const int channel = mLinkChannel;
+  const double preGain = FlooredGain(mPreGain);
   int state = record.mLinkState.load(std::memory_order_relaxed);
   if (linked && channel > 0) {
     mDrive = DbToLinear(mDriveFXDb);
     record.mDrive.store(mDrive, std::memory_order_relaxed);
-    record.mPreGain.store(mPreGain, std::memory_order_relaxed);
+    record.mPreGain.store(preGain, std::memory_order_relaxed);
     record.mInverseGain.store(mInverseMatch != 0 && mABFX == 1 ? mGainDiff : 1.0,
                               std::memory_order_relaxed);
     state = mActive == 0 ? kLinkBypass : kLinkNormal;
@@ -168,7 +170,7 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
         mPostDiff = 1.0;
         break;
       default:
-        mPostDiff = p / q / Divisor(mGainDiff);
+        mPostDiff = p / q / FlooredGain(mGainDiff);
         break;
     }
     if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
@@ -176,13 +178,13 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
     const bool gainStage = mMatchMode == kMatchGainStage;
     for (int ch = 0; ch < 2; ++ch) {
       double o;
-      const double preOut = gainStage ? pre[ch] * mPreGain : pre[ch];
+      const double preOut = gainStage ? pre[ch] * preGain : pre[ch];
       if (mABFX == 0) {
         o = preOut;
       } else {
         double qv;
-        if (gainStage) qv = post[ch] / Divisor(mDrive) * mPreGain;
-        else if (mInverseMatch == 0) qv = post[ch] / Divisor(mGainDiff);
+        if (gainStage) qv = post[ch] / FlooredGain(mDrive) * preGain;
+        else if (mInverseMatch == 0) qv = post[ch] / FlooredGain(mGainDiff);
         else qv = post[ch];
         o = mDeltaMonitor == 1 ? preOut - qv : qv;
       }

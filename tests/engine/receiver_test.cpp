@@ -134,6 +134,26 @@ TEST_F(ReceiverTest, ReferenceLevelIsOffsetInTheEbuModes) {
   EXPECT_NEAR(R().mPreDiff, R().mPreLoudness / DbToLinear(-18.0), 1e-12);
 }
 
+// The pre gain has one floored value: the sender divides by it and the receiver multiplies
+// by the same, so the output does not jump to silence between -143.9 and -144 dB.
+TEST(ReceiverGainStage, PreGainAtTheFloorKeepsTheOutputContinuous) {
+  for (double preDb : {-143.9, -144.0}) {
+    for (int ab : {0, 1}) {
+      SCOPED_TRACE(preDb + ab);
+      PairRig rig(512);
+      rig.SetSource(NoiseSource(0.1));
+      Mevox& r = *rig.mReceiver;
+      Automate(r, kLevelMatch, kMatchGainStage);
+      Automate(r, kABFX, ab);
+      Automate(r, kPreGainDiffStore, preDb);
+      rig.Render(1024);
+      rig.ResetStats();
+      rig.Render(2048);
+      EXPECT_NEAR(rig.OutputRmsDb(), rig.InputRmsDb(), 0.01);
+    }
+  }
+}
+
 TEST(ReceiverLongBlock, FramesBeyondTheLinkBufferTakeSilenceAsPreFx) {
   PairRig rig(10000);
   rig.SetSource([](int64_t, int) { return 0.5f; });

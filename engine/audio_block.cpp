@@ -97,6 +97,9 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
                             int frames, bool linked) {
   const int channel = mLinkChannel;
   const double preGain = FlooredGain(mPreGain);
+  // The inverse gain the sender divided the block in the link buffers by: the one this
+  // receiver handed on in its previous block, read before this block hands on the next.
+  const double appliedInverse = FlooredGain(record.mInverseGain.load(std::memory_order_relaxed));
   int state = record.mLinkState.load(std::memory_order_relaxed);
   if (linked && channel > 0) {
     mDrive = DbToLinear(mDriveFXDb);
@@ -176,6 +179,7 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
     if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
 
     const bool gainStage = mMatchMode == kMatchGainStage;
+    const bool inverse = !gainStage && mInverseMatch != 0;
     for (int ch = 0; ch < 2; ++ch) {
       double o;
       const double preOut = gainStage ? pre[ch] * preGain : pre[ch];
@@ -184,9 +188,12 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
       } else {
         double qv;
         if (gainStage) qv = post[ch] / FlooredGain(mDrive) * preGain;
-        else if (mInverseMatch == 0) qv = post[ch] / FlooredGain(mGainDiff);
+        else if (!inverse) qv = post[ch] / FlooredGain(mGainDiff);
         else qv = post[ch];
-        o = mDeltaMonitor == 1 ? preOut - qv : qv;
+        // Like with like: with InverseMatch the post-FX side is matched by the sender's
+        // division, so the pre-FX side takes that division back out before the two meet.
+        if (mDeltaMonitor == 1) o = (inverse ? pre[ch] * appliedInverse : preOut) - qv;
+        else o = qv;
       }
       out[ch][i] = o * g;
     }

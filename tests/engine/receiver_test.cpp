@@ -154,6 +154,36 @@ TEST(ReceiverGainStage, PreGainAtTheFloorKeepsTheOutputContinuous) {
   }
 }
 
+// Delta compares the pre-FX signal with the post-FX signal at the level this one is matched
+// to: a chain that only changes the level (and delays) nulls in every match mode, with
+// InverseMatch off and on. In gain stage the drive is the chain's only gain, and the pre
+// gain is taken back out of both sides.
+TEST(ReceiverDelta, LevelOnlyChainNullsInEveryMatchMode) {
+  for (int match : {kMatchManual, kMatchAuto, kMatchGainStage}) {
+    for (int inverse : {0, 1}) {
+      SCOPED_TRACE(match * 2 + inverse);
+      const bool gainStage = match == kMatchGainStage;
+      PairRig rig(512);
+      rig.SetChain(gainStage ? 0.0 : 6.0, 300);
+      rig.SetSource(NoiseSource(0.1));
+      Mevox& r = *rig.mReceiver;
+      Automate(r, kLatency, 300);
+      Automate(r, kLevelMatch, match);
+      Automate(r, kInverseMatch, inverse);
+      Automate(r, kDeltaMonitor, 1);
+      if (match == kMatchManual) Automate(r, kGainDiffStore, 6.0);
+      if (gainStage) {
+        Automate(r, kDriveFX, 6.0);
+        Automate(r, kPreGainDiffStore, 3.0);
+      }
+      rig.Render(4 * 48000);  // past the first full window of automatic matching
+      rig.ResetStats();
+      rig.Render(48000);
+      EXPECT_LT(rig.OutputRmsDb(), rig.InputRmsDb() - 120.0);
+    }
+  }
+}
+
 TEST(ReceiverLongBlock, FramesBeyondTheLinkBufferTakeSilenceAsPreFx) {
   PairRig rig(10000);
   rig.SetSource([](int64_t, int) { return 0.5f; });

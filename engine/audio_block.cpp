@@ -126,7 +126,7 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
       mLatencyDetector.ProcessSample(post[0], post[1]);
       if (!mLatencyDetector.mActive) mLatencyDetector.mDone = 1;
     }
-    if (mLatencyDetector.mDone) FinishLatencyMeasurement();
+    if (mLatencyDetector.mDone) FinishLatencyMeasurement(frames - i, frames);
 
     double g = 1.0;
     const int c = mFadeCounter;
@@ -201,7 +201,7 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
   if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
 }
 
-void Mevox::FinishLatencyMeasurement() {
+void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
   mLatencyDetector.Cancel();
   mLatency = mLatencyDetector.mResult;
   for (DelayLine& line : mDelayLine) line.SetLength(mLatency);
@@ -212,6 +212,12 @@ void Mevox::FinishLatencyMeasurement() {
   ClearMeters();
   mFadeCounter = mFadeLength;
   GrayControlsDuringMeasurement(false);
+  // The impulse is on this frame, and the sender still sends its next block silent (it
+  // learns of the end only from this receiver's next block): the meters take silence
+  // until that block has come through the chain. Armed last, as the Latency change above
+  // may restart the hold-off.
+  const int silentFrames = framesLeft + std::max(frames, mBlockSize) + mLatencyDetector.mResult;
+  mHoldOffCounter = std::max(mHoldOffCounter, silentFrames + 1);
 }
 
 void Mevox::ClearMeters() {

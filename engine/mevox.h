@@ -172,7 +172,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void ProcessSenderOutput(int state, double* const* in, double* const* out, int frames);
   void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
                        int frames, bool linked);
-  void FinishLatencyMeasurement();
+  // The end steps, on the frame that ended the measurement with framesLeft frames of the
+  // block still to process (that one included).
+  void FinishLatencyMeasurement(int framesLeft, int frames);
   void PeriodicSection(int frames, bool linked);
   void HandleParameter(int id);
   void HandleAction(int id);

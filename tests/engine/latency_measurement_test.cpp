@@ -103,3 +103,45 @@ TEST(LatencyMeasurementBeyondRange, ClampsEverythingToTheDelayCapacity) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr double kSixDb = 6.020599913279624;  // 20 log10(2)
+
+// The gain difference a +6 dB chain with a 300-sample delay reads in a measure mode once
+// the meters' first window after a fresh start is full (Max Peak: a little later): after a
+// measurement, or after a reset of the meters on a pair set to the same latency by hand.
+double GainDiffDbAfter(bool measure, int mode) {
+  PairRig rig(512);
+  rig.SetChain(6.0, 300);
+  rig.SetSource(NoiseSource(0.1));
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kRMS_Mode, mode);
+  if (!measure) Automate(r, kLatency, 300);
+  rig.Render(4096);
+  if (measure) {
+    r.OnParameterChange(kActionMeasureLatency);
+    for (int i = 0; i < 100 && r.mMeasuringLatency; ++i) rig.Render(512);
+    EXPECT_FALSE(r.mMeasuringLatency);
+    EXPECT_EQ(r.mLatency, 300);
+  } else {
+    Automate(r, kResetSenderRMSDB, 1);
+  }
+  // Max Peak: a window that the hold-off after a measurement outlasts, so read later.
+  if (mode == kMaxPeak) rig.Render(4096);
+  while (!r.mPostMeter.WindowFull()) rig.Render(512);
+  return LinearToDb(r.mGainDiff);
+}
+
+// Neither the detected impulse nor the block the sender still sends silent reaches the
+// meters after a measurement.
+TEST(LatencyMeasurementEnd, GainDifferenceReadsAsWithoutAMeasurement) {
+  for (int mode : {kMaxPeak, kEbuR128SL}) {
+    SCOPED_TRACE(mode);
+    const double plain = GainDiffDbAfter(false, mode);
+    EXPECT_NEAR(plain, 6.0, 0.001);
+    EXPECT_NEAR(GainDiffDbAfter(true, mode), plain, 0.001);
+  }
+}
+
+}  // namespace

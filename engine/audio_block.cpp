@@ -108,7 +108,17 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
     record.mInverseGain.store(mInverseMatch != 0 && mABFX == 1 ? mGainDiff : 1.0,
                               std::memory_order_relaxed);
     state = mActive == 0 ? kLinkBypass : kLinkNormal;
-    if (state != kLinkBypass) state = mLatencyDetector.TakeRequest();
+    if (state != kLinkBypass) {
+      state = mLatencyDetector.TakeRequest();
+      if (mWithdrawPending && !mLatencyDetector.mActive) {
+        // The sender learns of the stop only from this block on: what it sent before
+        // comes through this block and the latency, muted and kept from the meters.
+        mWithdrawPending = false;
+        const int passFrames = frames + mLatency;
+        mMuteCounter = std::max(mMuteCounter, passFrames);
+        mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
+      }
+    }
     record.mLinkState.store(state, std::memory_order_relaxed);
   }
 
@@ -178,6 +188,8 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
     }
     if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
 
+    const bool muted = mMuteCounter > 0;
+    if (muted) --mMuteCounter;
     const bool gainStage = mMatchMode == kMatchGainStage;
     const bool inverse = !gainStage && mInverseMatch != 0;
     for (int ch = 0; ch < 2; ++ch) {
@@ -195,7 +207,7 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
         if (mDeltaMonitor == 1) o = (inverse ? pre[ch] * appliedInverse : preOut) - qv;
         else o = qv;
       }
-      out[ch][i] = o * g;
+      out[ch][i] = muted ? 0.0 : o * g;
     }
   }
   if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);

@@ -143,6 +143,11 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   int mFadeCounter = 0;
   int mHoldOffLength = 0;
   int mHoldOffCounter = 0;
+  // A stopped measurement's request for an impulse may already be with the sender: set by
+  // the stop until the receiver's next linked block withdraws it, which arms mMuteCounter.
+  bool mWithdrawPending = false;
+  // Frames for which the receiver's processed output is silence.
+  int mMuteCounter = 0;
 
   bool mInParameterChange = false;
 

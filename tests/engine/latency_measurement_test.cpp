@@ -144,4 +144,33 @@ TEST(LatencyMeasurementEnd, GainDifferenceReadsAsWithoutAMeasurement) {
   }
 }
 
+// A measurement stopped 0, 1 or 2 blocks after its start, while its impulse is still on its
+// way through a chain longer than a block, never lets that impulse out: with the latency
+// known the receiver mutes until it is through, and with it unknown the restarted fade-in
+// keeps it below the signal.
+TEST(LatencyAction, StopRightAfterStartLetsNoImpulseThrough) {
+  for (int knownLatency : {0, 1500}) {
+    for (int blocks = 0; blocks <= 2; ++blocks) {
+      SCOPED_TRACE(knownLatency + blocks);
+      PairRig rig(512);
+      rig.SetChain(kSixDb, 1500);
+      rig.SetSource(NoiseSource(0.1));
+      Mevox& r = *rig.mReceiver;
+      // Output at the input's level.
+      Automate(r, kLevelMatch, kMatchManual);
+      Automate(r, kGainDiffStore, kSixDb);
+      Automate(r, kLatency, knownLatency);
+      rig.Render(4096);
+      rig.ResetStats();
+      r.OnParameterChange(kActionMeasureLatency);
+      rig.Render(512 * blocks);
+      r.OnParameterChange(kActionMeasureLatency);
+      ASSERT_FALSE(r.mMeasuringLatency);
+      rig.Render(48000);
+      EXPECT_LE(rig.OutputPeak(), rig.InputPeak());
+      EXPECT_GT(rig.OutputPeak(), 0.0);
+    }
+  }
+}
+
 }  // namespace

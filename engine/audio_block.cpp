@@ -1,6 +1,8 @@
 // One audio block of either role: the sender hands its input to the link record and feeds
 // the chain; the receiver meters both sides, matches and outputs A/B or delta.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/mevox.h"
 
@@ -9,6 +11,9 @@ namespace {
 // so the output stays finite and continuous with the neighbouring settings. The sender and
 // the receiver apply the same floored value, so what one divides the other takes back.
 inline double FlooredGain(double gain) { return gain > kMinLinear ? gain : kMinLinear; }
+
+// Stands for the pre-FX sample of a frame that has none (a NaN link sample reads as none).
+const double kNoPreSample = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 void Mevox::OnAudioBlock(double** inputs, double** outputs, int frames) {
@@ -147,8 +152,10 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
       g = 1.0 - static_cast<double>(c - 1) / mFadeLength;
     }
 
-    // The link buffers hold kLinkBufferFrames; later frames of a longer block are silence.
-    double pre[2] = {0.0, 0.0};
+    // The link buffers hold kLinkBufferFrames: later frames of a longer block have no
+    // pre-FX sample. They travel through the latency delay as kNoPreSample, so the frame
+    // that lacks one is known where it meets its post-FX sample.
+    double pre[2] = {kNoPreSample, kNoPreSample};
     if (i < kLinkBufferFrames) {
       pre[0] = link[0][i];
       pre[1] = link[1][i];
@@ -158,33 +165,38 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
         if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
 
     if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
+    const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
 
     const int h = mHoldOffCounter;
     mHoldOffCounter = h < 2 ? 0 : h - 1;
     const bool holdOff = h >= 2;
 
-    mPreLoudness = holdOff ? mPreMeter.ProcessSample(0.0, 0.0)
-                           : mPreMeter.ProcessSample(pre[0], pre[1]);
-    mPreMaxLoudness = std::max(mPreMaxLoudness, mPreLoudness);
-    mPreDiff = mPreLoudness / reference;
-    mPreMaxDiff = mPreMaxLoudness / reference;
-    mPostLoudness = holdOff ? mPostMeter.ProcessSample(0.0, 0.0)
-                            : mPostMeter.ProcessSample(post[0], post[1]);
+    if (mMatchMode == kMatchGainStage) mGainDiff = 1.0;
+    // A frame without a pre-FX sample is metered on neither side, so the ratio of the two
+    // levels stays that of the frames both sides have.
+    if (hasPre) {
+      mPreLoudness = holdOff ? mPreMeter.ProcessSample(0.0, 0.0)
+                             : mPreMeter.ProcessSample(pre[0], pre[1]);
+      mPreMaxLoudness = std::max(mPreMaxLoudness, mPreLoudness);
+      mPreDiff = mPreLoudness / reference;
+      mPreMaxDiff = mPreMaxLoudness / reference;
+      mPostLoudness = holdOff ? mPostMeter.ProcessSample(0.0, 0.0)
+                              : mPostMeter.ProcessSample(post[0], post[1]);
 
-    const double p = std::max(mPostLoudness, kSilenceLevel);
-    const double q = std::max(mPreLoudness, kSilenceLevel);
-    switch (mMatchMode) {
-      case kMatchGainStage:
-        mGainDiff = 1.0;
-        mPostDiff = mPostLoudness / q;
-        break;
-      case kMatchAuto:
-        mGainDiff = mPostMeter.WindowFull() ? p / q : 1.0;
-        mPostDiff = 1.0;
-        break;
-      default:
-        mPostDiff = p / q / FlooredGain(mGainDiff);
-        break;
+      const double p = std::max(mPostLoudness, kSilenceLevel);
+      const double q = std::max(mPreLoudness, kSilenceLevel);
+      switch (mMatchMode) {
+        case kMatchGainStage:
+          mPostDiff = mPostLoudness / q;
+          break;
+        case kMatchAuto:
+          mGainDiff = mPostMeter.WindowFull() ? p / q : 1.0;
+          mPostDiff = 1.0;
+          break;
+        default:
+          mPostDiff = p / q / FlooredGain(mGainDiff);
+          break;
+      }
     }
     if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
 
@@ -195,7 +207,10 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
     for (int ch = 0; ch < 2; ++ch) {
       double o;
       const double preOut = gainStage ? pre[ch] * preGain : pre[ch];
-      if (mABFX == 0) {
+      if (!hasPre && (mABFX == 0 || mDeltaMonitor == 1)) {
+        // Nothing to play on the pre-FX side or to compare with: silence.
+        o = 0.0;
+      } else if (mABFX == 0) {
         o = preOut;
       } else {
         double qv;

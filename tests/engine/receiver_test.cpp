@@ -184,14 +184,62 @@ TEST(ReceiverDelta, LevelOnlyChainNullsInEveryMatchMode) {
   }
 }
 
-TEST(ReceiverLongBlock, FramesBeyondTheLinkBufferTakeSilenceAsPreFx) {
+// Frames past the link buffers have no pre-FX sample: neither meter takes them, so the gain
+// difference does not depend on the block size.
+TEST(ReceiverLongBlock, GainDifferenceDoesNotDependOnTheBlockSize) {
+  double db512 = 0.0;
+  for (int block : {512, 8192, 9000, 10000}) {
+    SCOPED_TRACE(block);
+    PairRig rig(block);
+    rig.SetChain(6.0, 300);
+    rig.SetSource(NoiseSource(0.1));
+    Automate(*rig.mReceiver, kLatency, 300);
+    rig.Render(5 * 48000);
+    const double db = LinearToDb(rig.mReceiver->mGainDiff);
+    if (block == 512) db512 = db;
+    EXPECT_NEAR(db, db512, 0.01);
+    EXPECT_NEAR(db, 6.0, 0.01);
+  }
+}
+
+// Those frames play silence in A/B pre and in delta (there is nothing to compare), A/B post
+// plays on; with a latency the silent stretch comes out that much later, into the next block.
+TEST(ReceiverLongBlock, FramesWithoutPreFxPlaySilenceInPreAndDelta) {
+  struct Case {
+    int ab, delta, latency;
+    int firstSilent, lastSilent;  // frames of a 10000-frame block, the next block's in +10000
+  } cases[] = {
+      {0, 0, 0, 8192, 9999},
+      {1, 1, 0, 8192, 9999},
+      {0, 0, 300, 8492, 10299},
+      {1, 1, 300, 8492, 10299},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ab + c.latency);
+    PairRig rig(10000);
+    rig.SetSource([](int64_t, int) { return 0.5f; });
+    rig.SetChain(0.0, c.latency);
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kLevelMatch, kMatchManual);
+    Automate(r, kGainDiffStore, kSixDb);  // delta: pre minus post halved
+    Automate(r, kLatency, c.latency);
+    Automate(r, kABFX, c.ab);
+    Automate(r, kDeltaMonitor, c.delta);
+    rig.Render(20000);
+    std::vector<float> out = rig.LastOutput()[0];
+    rig.Render(10000);
+    out.insert(out.end(), rig.LastOutput()[0].begin(), rig.LastOutput()[0].end());
+    const float played = c.delta ? 0.25f : 0.5f;
+    EXPECT_EQ(out[static_cast<size_t>(c.firstSilent - 1)], played);
+    EXPECT_EQ(out[static_cast<size_t>(c.firstSilent)], 0.0f);
+    EXPECT_EQ(out[static_cast<size_t>(c.lastSilent)], 0.0f);
+    EXPECT_EQ(out[static_cast<size_t>(c.lastSilent + 1)], played);
+  }
+  // A/B post plays on through them.
   PairRig rig(10000);
   rig.SetSource([](int64_t, int) { return 0.5f; });
-  Automate(*rig.mReceiver, kABFX, 0);
   rig.Render(20000);
-  EXPECT_EQ(rig.LastOutput()[0][8191], 0.5f);
-  EXPECT_EQ(rig.LastOutput()[0][8192], 0.0f);
-  EXPECT_EQ(rig.LastOutput()[0][9999], 0.0f);
+  EXPECT_EQ(rig.LastOutput()[0][9999], 0.5f);
 }
 
 }  // namespace

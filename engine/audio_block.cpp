@@ -10,9 +10,13 @@ namespace {
 // A gain that divides or multiplies audio never goes below the parameters' -144 dB floor,
 // so the output stays finite and continuous with the neighbouring settings. The sender and
 // the receiver apply the same floored value, so what one divides the other takes back.
-inline double FlooredGain(double gain) { return gain > kMinLinear ? gain : kMinLinear; }
+// A gain that is not a number counts as unity, never as the floor's largest boost.
+inline double FlooredGain(double gain) {
+  if (std::isnan(gain)) return 1.0;
+  return gain > kMinLinear ? gain : kMinLinear;
+}
 
-// Stands for the pre-FX sample of a frame that has none (a NaN link sample reads as none).
+// Stands for the pre-FX sample of a frame that has none, or none that is finite.
 const double kNoPreSample = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
@@ -156,25 +160,26 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
     // pre-FX sample. They travel through the latency delay as kNoPreSample, so the frame
     // that lacks one is known where it meets its post-FX sample.
     double pre[2] = {kNoPreSample, kNoPreSample};
-    if (i < kLinkBufferFrames) {
-      pre[0] = link[0][i];
-      pre[1] = link[1][i];
-    }
+    if (i < kLinkBufferFrames)
+      for (int ch = 0; ch < 2; ++ch)
+        if (std::isfinite(link[ch][i])) pre[ch] = link[ch][i];
     if (mLatency != 0)
       for (int ch = 0; ch < 2; ++ch)
         if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
 
     if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
     const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
+    const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
 
     const int h = mHoldOffCounter;
     mHoldOffCounter = h < 2 ? 0 : h - 1;
     const bool holdOff = h >= 2;
 
     if (mMatchMode == kMatchGainStage) mGainDiff = 1.0;
-    // A frame without a pre-FX sample is metered on neither side, so the ratio of the two
-    // levels stays that of the frames both sides have.
-    if (hasPre) {
+    // A frame without a finite sample on either side is metered on neither, so no such
+    // sample enters a meter and the ratio of the two levels stays that of the frames both
+    // sides have.
+    if (hasPre && hasPost) {
       mPreLoudness = holdOff ? mPreMeter.ProcessSample(0.0, 0.0)
                              : mPreMeter.ProcessSample(pre[0], pre[1]);
       mPreMaxLoudness = std::max(mPreMaxLoudness, mPreLoudness);
@@ -190,7 +195,13 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
           mPostDiff = mPostLoudness / q;
           break;
         case kMatchAuto:
-          mGainDiff = mPostMeter.WindowFull() ? p / q : 1.0;
+          if (!mPostMeter.WindowFull()) {
+            mGainDiff = 1.0;
+          } else {
+            // A ratio that is not finite never becomes the gain: the last one stays.
+            const double ratio = p / q;
+            if (std::isfinite(ratio)) mGainDiff = ratio;
+          }
           mPostDiff = 1.0;
           break;
         default:
@@ -222,7 +233,10 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
         if (mDeltaMonitor == 1) o = (inverse ? pre[ch] * appliedInverse : preOut) - qv;
         else o = qv;
       }
-      out[ch][i] = muted ? 0.0 : o * g;
+      // Bypassed and unlinked frames pass the input as it is; a processed frame never puts
+      // out a sample that is not finite, whatever reached it.
+      const double v = muted ? 0.0 : o * g;
+      out[ch][i] = std::isfinite(v) ? v : 0.0;
     }
   }
   if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);

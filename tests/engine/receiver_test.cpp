@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "support/pair_rig.h"
 
@@ -180,6 +181,49 @@ TEST(ReceiverDelta, LevelOnlyChainNullsInEveryMatchMode) {
       rig.ResetStats();
       rig.Render(48000);
       EXPECT_LT(rig.OutputRmsDb(), rig.InputRmsDb() - 120.0);
+    }
+  }
+}
+
+// A chain that overflows for a moment, or one sample that is not a number in the input,
+// leaves the match as it was: neither the meters nor the gain take them, the sender never
+// feeds the chain boosted (InverseMatch), and the output carries no non-finite sample.
+TEST(ReceiverNonFinite, BadSamplesLeaveTheMatchAsItWas) {
+  for (int reproducer = 0; reproducer < 2; ++reproducer) {
+    for (int inverse : {0, 1}) {
+      SCOPED_TRACE(reproducer * 2 + inverse);
+      // Each case starts from the record a fresh process has.
+      LinkRecordFor(1).mInverseGain.store(1.0);
+      LinkRecordFor(1).mPreGain.store(1.0);
+      PairRig rig(512);
+      rig.SetChain(6.0, 0);
+      auto noise = NoiseSource(0.1);
+      // The second: one sample that is not a number at 0.5 s, as from a damaged file.
+      const int64_t nanFrame = reproducer == 1 ? 24000 : -1;
+      rig.SetSource([noise, nanFrame](int64_t frame, int channel) {
+        const float x = noise(frame, channel);
+        return frame == nanFrame && channel == 0 ? std::numeric_limits<float>::quiet_NaN() : x;
+      });
+      Mevox& r = *rig.mReceiver;
+      Automate(r, kInverseMatch, inverse);
+      if (reproducer == 0) {
+        // The first: six +144 dB inserts for 10 blocks, then bypassed.
+        rig.Render(4 * 48000);
+        rig.ResetStats();
+        rig.SetChainGain(6 * 144.0);
+        rig.Render(10 * 512);
+        rig.SetChainGain(6.0);
+        rig.Render(3 * 48000);
+      } else {
+        rig.Render(4 * 48000);
+      }
+      EXPECT_EQ(rig.NonFiniteOutputs(), 0);
+      EXPECT_LE(rig.ChainInputPeak(), rig.InputPeak());
+      EXPECT_NEAR(LinearToDb(r.mGainDiff), 6.0, 0.01);
+      // Matched again within one window after the bad samples.
+      rig.ResetStats();
+      rig.Render(48000);
+      EXPECT_NEAR(rig.OutputRmsDb(), rig.InputRmsDb(), 0.1);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 PairRig::PairRig(int block, double rate, int channels)
     : mBlock(block), mChannels(channels), mRate(rate) {
@@ -38,7 +39,11 @@ void PairRig::Render(int64_t frames) {
       for (int c = 0; c < mChannels; ++c) {
         float& s = mBuffers[static_cast<size_t>(c)][static_cast<size_t>(i)];
         if (std::isfinite(s)) mChainInPeak = std::max(mChainInPeak, std::fabs(static_cast<double>(s)));
-        s = static_cast<float>(s * mGain);
+        // A float chain: beyond the float range the sample overflows to infinity.
+        const double y = s * mGain;
+        s = std::fabs(y) > std::numeric_limits<float>::max()
+                ? std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(s))
+                : static_cast<float>(y);
         auto& line = mDelay[static_cast<size_t>(c)];
         if (!line.empty()) std::swap(s, line[mDelayPos]);
       }

@@ -135,6 +135,89 @@ TEST_F(ReceiverTest, ReferenceLevelIsOffsetInTheEbuModes) {
   EXPECT_NEAR(R().mPreDiff, R().mPreLoudness / DbToLinear(-18.0), 1e-12);
 }
 
+// Gain stage sets the gain difference to 1.0 whatever was stored: with InverseMatch on, the
+// sender then divides by nothing and a unity chain plays at the input's level.
+TEST_F(ReceiverTest, GainStageSetsTheGainDifferenceToOne) {
+  Automate(R(), kLevelMatch, kMatchManual);
+  Automate(R(), kGainDiffStore, kSixDb);
+  Automate(R(), kInverseMatch, 1);
+  mRig.Render(512);
+  ASSERT_NEAR(R().mGainDiff, 2.0, 1e-9);
+  Automate(R(), kLevelMatch, kMatchGainStage);
+  mRig.Render(1024);
+  EXPECT_EQ(R().mGainDiff, 1.0);
+  EXPECT_EQ(LinkRecordFor(1).mInverseGain.load(), 1.0);
+  EXPECT_EQ(Out(0), 0.5f);
+  EXPECT_EQ(Out(1), 0.25f);
+}
+
+// The post-FX difference: post over pre level in gain stage, the post level unfloored;
+// 1.0 in automatic matching; post over pre over the gain difference in manual matching,
+// both levels floored.
+TEST_F(ReceiverTest, PostFxDifferenceByMatchMode) {
+  Automate(R(), kRMS_Mode, kRmsSummed);
+  Automate(R(), kRMS_Window, 10);
+  struct Case {
+    int match;
+    double chainDb;
+    double postDiff;
+  } cases[] = {
+      {kMatchGainStage, kSixDb, 2.0},
+      {kMatchGainStage, -HUGE_VAL, 0.0},  // a silent chain: not floored
+      {kMatchAuto, kSixDb, 1.0},
+      {kMatchAuto, -HUGE_VAL, 1.0},
+      {kMatchManual, kSixDb, 1.0},
+      {kMatchManual, -HUGE_VAL, -1.0},  // kSilenceLevel / pre level / 2, worked out below
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.match * 10 + (c.chainDb > 0));
+    Automate(R(), kLevelMatch, c.match);
+    Automate(R(), kGainDiffStore, kSixDb);  // the gain difference manual matching keeps
+    mRig.SetChain(c.chainDb, 0);
+    mRig.Render(16384);
+    const double expected = c.postDiff >= 0.0 ? c.postDiff : kSilenceLevel / R().mPreLoudness / 2.0;
+    EXPECT_NEAR(R().mPostDiff, expected, 1e-6 * expected + 1e-12);
+  }
+}
+
+// The pre-FX maximum is a running maximum of the pre level since the last clear, and its
+// difference is taken from it.
+TEST_F(ReceiverTest, PreFxMaximumHoldsTheLoudestLevel) {
+  Automate(R(), kRMS_Mode, kRmsSummed);
+  Automate(R(), kRMS_Window, 10);
+  Automate(R(), kRefLevel, -20.0);
+  mRig.SetSource([](int64_t frame, int) { return frame < 4096 ? 0.5f : 0.05f; });
+  mRig.Render(4096);
+  const double loud = R().mPreLoudness;
+  EXPECT_NEAR(loud, 0.5 * std::sqrt(2.0), 1e-3);
+  mRig.Render(4096);
+  EXPECT_NEAR(R().mPreLoudness, 0.05 * std::sqrt(2.0), 1e-3);
+  EXPECT_GE(R().mPreMaxLoudness, loud);
+  EXPECT_NEAR(R().mPreMaxLoudness, loud, 1e-3);
+  EXPECT_DOUBLE_EQ(R().mPreMaxDiff, R().mPreMaxLoudness / DbToLinear(-20.0));
+  EXPECT_DOUBLE_EQ(R().mPreDiff, R().mPreLoudness / DbToLinear(-20.0));
+  Automate(R(), kResetSenderRMSDB, 1);
+  mRig.Render(4096);
+  EXPECT_NEAR(R().mPreMaxLoudness, 0.05 * std::sqrt(2.0), 1e-3);
+}
+
+// A hold-off of H frames (a stream reset arms it with the latency) feeds both meters
+// silence for H - 1 frames; the H-th frame is metered.
+TEST(ReceiverHoldOff, MetersTakeSilenceForAllButTheLastFrame) {
+  PairRig rig(64);
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kRMS_Mode, kRmsSummed);
+  Automate(r, kLatency, 1000);
+  rig.SetSource([](int64_t, int) { return 0.5f; });
+  r.WrapperSetUp(64, 2, 2, 48000.0);  // unchanged format: only re-arms the hold-off
+  ASSERT_EQ(r.mHoldOffCounter, 1000);
+  rig.Render(999);
+  EXPECT_EQ(r.mPostLoudness, 0.0);
+  EXPECT_EQ(r.mPostMeter.mCount, 999);
+  rig.Render(1);
+  EXPECT_GT(r.mPostLoudness, 0.0);
+}
+
 // The pre gain has one floored value: the sender divides by it and the receiver multiplies
 // by the same, so the output does not jump to silence between -143.9 and -144 dB.
 TEST(ReceiverGainStage, PreGainAtTheFloorKeepsTheOutputContinuous) {

@@ -204,6 +204,18 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void ProcessSenderOutput(int state, double* const* in, double* const* out, int frames);
   void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
                        int frames, bool linked);
+  // The receiver's steps. HandOnToSender writes this block's drive, gains and link state
+  // into the record and returns the state; the rest run once per processed frame, in the
+  // order ProcessReceiver calls them.
+  int HandOnToSender(LinkChannelRecord& record, double preGain, int frames);
+  void FeedLatencyDetector(const double* post, int framesLeft, int frames);
+  double NextFadeGain();
+  void ReadPreSample(const double* const* link, int i, double* pre);
+  bool NextHoldOff();
+  void MeterFrame(const double* pre, const double* post, bool holdOff, double reference);
+  void MatchFrame(bool metered);
+  void MixFrame(const double* pre, const double* post, bool hasPre, double preGain,
+                double appliedInverse, double fade, double* const* out, int i);
   // The end steps, on the frame that ended the measurement with framesLeft frames of the
   // block still to process (that one included).
   void FinishLatencyMeasurement(int framesLeft, int frames);

@@ -120,8 +120,8 @@ void Mevox::UpdateDisplays() {
   if (mPreLoudness < kSilenceLevel) std::snprintf(text[0], sizeof text[0], "%s", kNoReading);
   FormatDisplayDb(RoundDb(mPreGain), false, true, text[1], sizeof text[1]);
 
-  // Pre-FX levels, read 0.7 dB lower in the K-weighted modes.
-  const double offset = IsEbuMode(mMeasureMode) ? -0.7 : 0.0;
+  // Pre-FX levels, read lower in the K-weighted modes.
+  const double offset = IsEbuMode(mMeasureMode) ? -kEbuDisplayOffsetDb : 0.0;
   double current = RoundLevelDb(mPreLoudness * mDrive);
   double maximum = RoundLevelDb(mPreMaxLoudness * mDrive);
   if (offset != 0.0) {

@@ -221,6 +221,11 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void FinishLatencyMeasurement(int framesLeft, int frames);
   void PeriodicSection(int frames, bool linked);
   void HandleParameter(int id);
+  // The parameters whose change only sets a mirror member; null for any other id.
+  struct MirroredParam;
+  static const MirroredParam* FindMirroredParam(int id);
+  // The mirror takes the parameter's value as it stands; returns that value.
+  double ReadMirror(const MirroredParam& entry);
   void HandleAction(int id);
   // The parameter's value as a whole number, held within its range (a restored NaN reads
   // as the default), so no stray value reaches an index.

@@ -40,20 +40,17 @@ void Mevox::PeriodicSection(int frames, bool linked) {
 void Mevox::ApplyLinkCommand() {
   LinkChannelRecord& record = LinkRecordFor(mLinkChannel);
   const LinkCommand command = record.ReadCommand();
-  // The six settings go through the controls as the user's edit: the host is told and the
-  // parameter hook runs; the member then follows the parameter as it now stands.
-  auto userEdit = [this, &command]() {
-    SetParamControlsAsUser(command.id, command.value);
-  };
   switch (command.id) {
-    case kActive: userEdit(); mActive = ParamInt(kActive); break;
-    case kDriveFX: userEdit(); mDriveFXDb = ParamReal(kDriveFX); break;
-    case kABFX: userEdit(); mABFX = ParamInt(kABFX); break;
-    case kLevelMatch: userEdit(); mMatchMode = ParamInt(kLevelMatch); break;
-    case kDeltaMonitor: userEdit(); mDeltaMonitor = ParamInt(kDeltaMonitor); break;
+    case kActive:
+    case kDriveFX:
+    case kABFX:
+    case kLevelMatch:
+    case kDeltaMonitor:
     case kDisableStoreGainDiff:
-      userEdit();
-      mDisableStoreGainDiff = ParamInt(kDisableStoreGainDiff);
+      // Through the controls as the user's edit: the host is told and the parameter hook
+      // runs; the mirror then follows the parameter as it now stands.
+      SetParamControlsAsUser(command.id, command.value);
+      ReadMirror(*FindMirroredParam(command.id));
       break;
     case kResetPreGainDiff:
       mPreGain = 1.0;

@@ -121,8 +121,7 @@ void Mevox::HandleParameter(int id) {
       int& member = id == kRMS_Mode ? mMeasureMode : mRmsWindowMs;
       if (value == member) return;
       member = value;
-      mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
-      mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
+      InitMeters();
       mPreMaxLoudness = 0.0;
       if (id == kRMS_Mode) UpdateControlsForMode();
       return;

@@ -12,8 +12,8 @@ class SenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mSender = MakeInstance(512, 2, 48000.0);
-    ASSERT_EQ(mSender->mMode.load(), kSender);
-    ASSERT_EQ(mSender->mLinkChannel.load(), 1);
+    ASSERT_EQ(mSender->Mode(), kSender);
+    ASSERT_EQ(mSender->LinkChannel(), 1);
     Record().mFramesReady.store(0);
   }
   void TearDown() override {
@@ -103,7 +103,7 @@ TEST(SenderMono, SharedBufferIsDividedOnceAndFeedsBothLinkBuffers) {
 TEST(SenderChannelZero, WritesNothingAndPassesItsInput) {
   MevoxPtr sender = MakeInstance(64, 2, 48000.0);
   Automate(*sender, kLinkChannel, 0);
-  ASSERT_EQ(sender->mLinkChannel.load(), 0);
+  ASSERT_EQ(sender->LinkChannel(), 0);
   LinkChannelRecord& zero = LinkRecordFor(0);
   zero.mFramesReady.store(0);
   zero.mBuffers[0][0] = 0.0;

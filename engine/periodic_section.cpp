@@ -1,6 +1,6 @@
 // The once-a-second tail of every block: a linked receiver applies the pending command of its
 // channel, lets the stored gain difference follow the measured one and writes its six level
-// displays; every other instance shows "----". [audio], under the instance mutex only.
+// displays; every other instance shows "----". [audio], mStateLock held.
 #include <cmath>
 #include <cstdio>
 

@@ -15,7 +15,7 @@ enum MeasureMode : int32_t {
 constexpr int kNumMeasureModes = 6;
 
 // The display text of a mode as the parameter's value texts give it; "" outside 0..5.
-// [any] thread, no allocation.
+// [any], no allocation.
 constexpr const char* MeasureModeText(int mode) {
   switch (mode) {
     case kRmsSummed: return "RMS Summed";

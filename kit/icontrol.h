@@ -64,8 +64,8 @@ class IControl {
   // The value prompt over the draw rectangle, or over rect. Nothing while mPromptOff is set.
   // For a parameter with value texts (or a choice or on/off parameter) a menu of its values;
   // for an integer or real parameter a text entry prefilled with the value text, whose
-  // confirmed text goes to SetValueFromTypedText; without a parameter a text entry whose text
-  // goes to TakeEnteredText.
+  // confirmed text goes to IGraphics::TakeTypedValue; without a parameter a text entry whose
+  // text goes to TakeEnteredText.
   void OpenPrompt();
   void OpenPromptAt(const IRECT& rect);
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "kit/ibitmap.h"
-#include "kit/test_plug.h"
+#include "support/test_plug.h"
 #include "resources/img/help_text.h"
 
 namespace {

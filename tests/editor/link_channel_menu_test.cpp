@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "editor/controls_fixture.h"
+#include "support/controls_fixture.h"
 #include "editor/link_channel_menu.h"
 #include "support/test_host.h"
 
@@ -13,10 +13,10 @@ namespace {
 
 constexpr int kFlags = 257;
 
-class LinkChannelMenuTest : public EditorTest {
+class LinkChannelMenuTest : public ProgramEditorTest {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
+    ProgramEditorTest::SetUp();
     for (int i = 0; i < kFlags; ++i) {
       senders[i] = false;
       receivers[i] = false;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "editor/controls_fixture.h"
+#include "support/controls_fixture.h"
 #include "editor/switch_controls.h"
 #include "support/test_host.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "editor/controls_fixture.h"
+#include "support/controls_fixture.h"
 #include "editor/link_channel_menu.h"
 #include "support/pair_rig.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/click_controls.h"
-#include "editor/controls_fixture.h"
+#include "support/controls_fixture.h"
 #include "engine/display_format.h"
 #include "engine/editor_layout.h"
 #include "support/pair_rig.h"

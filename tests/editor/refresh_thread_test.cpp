@@ -59,11 +59,24 @@ TEST(RefreshThreadTest, StartWhileRunningDoesNothing) {
   EXPECT_TRUE(pthread_equal(first, graphics.mRefreshThread.mThread));
 }
 
+TEST(RefreshThreadTest, IdleComesAboutEveryTenMilliseconds) {
+  TestPlug plug;
+  MakeEditor<EditorGraphics>(&plug);
+  const int before = plug.mIdleCalls;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const int calls = plug.mIdleCalls - before;
+  // 100 at the period; the bound leaves room for a loaded machine or a sanitizer.
+  EXPECT_GE(calls, 20);
+  EXPECT_LE(calls, 110);
+}
+
 TEST(RefreshThreadTest, NoOwnerMeansNoIdleCall) {
+  // Nothing to call: the thread still runs its loop, and stops like any other.
   EditorGraphics graphics(nullptr, 10, 10, 0);
+  EXPECT_TRUE(graphics.mRefreshThread.IsRunning());
   std::this_thread::sleep_for(std::chrono::milliseconds(25));
   graphics.mRefreshThread.Stop();
-  SUCCEED();
+  EXPECT_FALSE(graphics.mRefreshThread.IsRunning());
 }
 
 TEST(RefreshThreadTest, IdleRunsWithoutTheInstanceLock) {

@@ -13,6 +13,15 @@
 #include "kit/icontrol.h"
 #include "kit/igraphics.h"
 
+namespace {
+// The control at index when it is a Control, else null (also without an editor).
+template <class Control>
+Control* EditorControlAt(const IPlugBase& plug, int index) {
+  IGraphics* gui = plug.GetGUI();
+  return dynamic_cast<Control*>(gui ? gui->GetControl(index) : nullptr);
+}
+}  // namespace
+
 void Mevox::StopEditorRefresh() {
   if (auto* graphics = dynamic_cast<EditorGraphics*>(GetGUI())) graphics->StopRefreshThread();
 }
@@ -73,23 +82,19 @@ void Mevox::RepaintControl(int index) {
 }
 
 void Mevox::SetSnapshotSlotFilled(int k, bool filled) {
-  IGraphics* gui = GetGUI();
-  auto* selector =
-      dynamic_cast<IRadioButtonsControl_4_Special*>(gui ? gui->GetControl(mSnapshotControl) : nullptr);
+  auto* selector = EditorControlAt<IRadioButtonsControl_4_Special>(*this, mSnapshotControl);
   if (selector) selector->SetSlotFilled(k, filled);
 }
 
 void Mevox::SetDisplayStyle(int slot, const IText& style) {
   if (slot < 0 || slot >= static_cast<int>(std::size(mDisplayControls))) return;
-  IGraphics* gui = GetGUI();
-  auto* display = dynamic_cast<ITextControl2*>(gui ? gui->GetControl(mDisplayControls[slot]) : nullptr);
+  auto* display = EditorControlAt<ITextControl2>(*this, mDisplayControls[slot]);
   if (display) display->SetTextStyle(style);
 }
 
 void Mevox::WriteDisplayText(int slot, const char* text) {
   if (slot < 0 || slot >= static_cast<int>(std::size(mDisplayControls))) return;
-  IGraphics* gui = GetGUI();
-  auto* display = dynamic_cast<ITextControl2*>(gui ? gui->GetControl(mDisplayControls[slot]) : nullptr);
+  auto* display = EditorControlAt<ITextControl2>(*this, mDisplayControls[slot]);
   // An equal text leaves the display untouched, so a steady reading causes no repaint.
   if (display) display->SetLabelText(text);
 }

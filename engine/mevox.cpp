@@ -4,8 +4,8 @@
 #include <mutex>
 #include <new>
 
-#include "engine/plugin_identity.h"
 #include "editor/editor_graphics.h"
+#include "engine/plugin_identity.h"
 
 namespace {
 constexpr int kEditorWidth = 424;

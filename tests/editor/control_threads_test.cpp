@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "editor/click_controls.h"
-#include "support/controls_fixture.h"
 #include "editor/link_channel_menu.h"
 #include "editor/switch_controls.h"
+#include "support/controls_fixture.h"
 
 namespace {
 

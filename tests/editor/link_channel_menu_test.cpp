@@ -5,8 +5,8 @@
 #include <atomic>
 #include <string>
 
-#include "support/controls_fixture.h"
 #include "editor/link_channel_menu.h"
+#include "support/controls_fixture.h"
 #include "support/test_host.h"
 
 namespace {

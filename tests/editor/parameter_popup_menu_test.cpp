@@ -1,9 +1,9 @@
 // The choice popup: the menu it shows, the pick, the dismissal, the wheel and the frame.
 #include <gtest/gtest.h>
 
-#include "support/controls_fixture.h"
 #include "editor/parameter_popup_menu.h"
 #include "kit/kit_controls.h"
+#include "support/controls_fixture.h"
 #include "support/test_host.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "editor/click_controls.h"
-#include "support/controls_fixture.h"
 #include "engine/display_format.h"
 #include "engine/editor_layout.h"
+#include "support/controls_fixture.h"
 #include "support/pair_rig.h"
 
 namespace {

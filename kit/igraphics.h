@@ -3,9 +3,9 @@
 // menus, value prompts, alerts, opening an address), the images and the drawing, which goes to
 // an offscreen cairo image surface of the editor's size. IGraphicsMac keeps its platform name.
 //
-// Threads: everything runs on [main] unless marked otherwise. The engine may call the
-// parameter/index operations (push values, hide, grey) from any thread holding only its
-// instance mutex; they touch only the controls' atomic state. Controls are added during the
+// Threads: every operation is [main] unless marked [any]. The engine calls the [any]
+// parameter/index operations (push values, hide, grey) holding only its instance mutex; they
+// touch only the controls' atomic state. Controls are added during the
 // plug-in's construction only; the list does not change afterwards.
 //
 // Modal things go to responders that the host or a test installs, so a script answers them as
@@ -154,7 +154,7 @@ class IGraphics {
   // <Resources>/knob.png). A missing image gives an invalid strip, which draws nothing.
   IBitmapStrip LoadBitmapResource(int id, const char* fileName, int frames);
 
-  // ---- drawing (main thread, during a paint) ----
+  // ---- drawing: [main], during a paint ----
   // Frame 1..N of strip (clamped) with its top-left at rect's, clipped to rect, at the blend's
   // opacity. False for an invalid strip.
   bool DrawBitmapFrame(const IBitmapStrip& strip, const IRECT& rect, int frame,
@@ -184,7 +184,7 @@ class IGraphics {
   std::vector<IControl*> mControlList;
 
   // Mouse state, read by the plug-in: whether a button is down, and the modifiers of the most
-  // recent mouse event (any thread may read them).
+  // recent mouse event. Written on [main], read [any].
   RelaxedAtomic<bool> mButtonHeld{false};
   SharedMouseMod mLastMod;
   RelaxedAtomic<bool> mTooltipsOn{false};

@@ -35,8 +35,13 @@ void Mevox::HandleAction(int id) {
         mLatencyDetector.Cancel();
         ClearMeters();
         PushControlValue(mLatencyButton, 0.0);
+        // The sender may still send the impulse asked for: the receiver mutes until that
+        // has passed, and fades in again as after a completed measurement.
+        mWithdrawPending = true;
+        mFadeCounter = mFadeLength;
       } else {
         mMeasuringLatency = true;
+        mWithdrawPending = false;
         GrayControlsDuringMeasurement(true);
         mLatencyDetector.Start();
         ClearMeters();

@@ -1,13 +1,23 @@
 // One audio block of either role: the sender hands its input to the link record and feeds
 // the chain; the receiver meters both sides, matches and outputs A/B or delta.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/mevox.h"
 
 namespace {
-// A gain used as a divisor of audio never goes below the parameters' -144 dB floor, so
-// the output stays finite and continuous with the neighbouring settings.
-inline double Divisor(double gain) { return gain > kMinLinear ? gain : kMinLinear; }
+// A gain that divides or multiplies audio never goes below the parameters' -144 dB floor,
+// so the output stays finite and continuous with the neighbouring settings. The sender and
+// the receiver apply the same floored value, so what one divides the other takes back.
+// A gain that is not a number counts as unity, never as the floor's largest boost.
+inline double FlooredGain(double gain) {
+  if (std::isnan(gain)) return 1.0;
+  return gain > kMinLinear ? gain : kMinLinear;
+}
+
+// Stands for the pre-FX sample of a frame that has none, or none that is finite.
+const double kNoPreSample = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 void Mevox::OnAudioBlock(double** inputs, double** outputs, int frames) {
@@ -60,8 +70,8 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* 
   if (waiting) {
     mDrive = 1.0;
   } else {
-    preDivisor = Divisor(record.mPreGain.load(std::memory_order_relaxed));
-    inverseDivisor = Divisor(record.mInverseGain.load(std::memory_order_relaxed));
+    preDivisor = FlooredGain(record.mPreGain.load(std::memory_order_relaxed));
+    inverseDivisor = FlooredGain(record.mInverseGain.load(std::memory_order_relaxed));
   }
   if (state == kLinkNormal) {
     const int numDistinct = stereo ? 2 : 1;
@@ -95,15 +105,29 @@ void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out
 void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
                             int frames, bool linked) {
   const int channel = mLinkChannel;
+  const double preGain = FlooredGain(mPreGain);
+  // The inverse gain the sender divided the block in the link buffers by: the one this
+  // receiver handed on in its previous block, read before this block hands on the next.
+  const double appliedInverse = FlooredGain(record.mInverseGain.load(std::memory_order_relaxed));
   int state = record.mLinkState.load(std::memory_order_relaxed);
   if (linked && channel > 0) {
     mDrive = DbToLinear(mDriveFXDb);
     record.mDrive.store(mDrive, std::memory_order_relaxed);
-    record.mPreGain.store(mPreGain, std::memory_order_relaxed);
+    record.mPreGain.store(preGain, std::memory_order_relaxed);
     record.mInverseGain.store(mInverseMatch != 0 && mABFX == 1 ? mGainDiff : 1.0,
                               std::memory_order_relaxed);
     state = mActive == 0 ? kLinkBypass : kLinkNormal;
-    if (state != kLinkBypass) state = mLatencyDetector.TakeRequest();
+    if (state != kLinkBypass) {
+      state = mLatencyDetector.TakeRequest();
+      if (mWithdrawPending && !mLatencyDetector.mActive) {
+        // The sender learns of the stop only from this block on: what it sent before
+        // comes through this block and the latency, muted and kept from the meters.
+        mWithdrawPending = false;
+        const int passFrames = frames + mLatency;
+        mMuteCounter = std::max(mMuteCounter, passFrames);
+        mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
+      }
+    }
     record.mLinkState.store(state, std::memory_order_relaxed);
   }
 
@@ -121,7 +145,7 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
       mLatencyDetector.ProcessSample(post[0], post[1]);
       if (!mLatencyDetector.mActive) mLatencyDetector.mDone = 1;
     }
-    if (mLatencyDetector.mDone) FinishLatencyMeasurement();
+    if (mLatencyDetector.mDone) FinishLatencyMeasurement(frames - i, frames);
 
     double g = 1.0;
     const int c = mFadeCounter;
@@ -132,67 +156,93 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
       g = 1.0 - static_cast<double>(c - 1) / mFadeLength;
     }
 
-    // The link buffers hold kLinkBufferFrames; later frames of a longer block are silence.
-    double pre[2] = {0.0, 0.0};
-    if (i < kLinkBufferFrames) {
-      pre[0] = link[0][i];
-      pre[1] = link[1][i];
-    }
+    // The link buffers hold kLinkBufferFrames: later frames of a longer block have no
+    // pre-FX sample. They travel through the latency delay as kNoPreSample, so the frame
+    // that lacks one is known where it meets its post-FX sample.
+    double pre[2] = {kNoPreSample, kNoPreSample};
+    if (i < kLinkBufferFrames)
+      for (int ch = 0; ch < 2; ++ch)
+        if (std::isfinite(link[ch][i])) pre[ch] = link[ch][i];
     if (mLatency != 0)
       for (int ch = 0; ch < 2; ++ch)
         if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
 
     if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
+    const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
+    const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
 
     const int h = mHoldOffCounter;
     mHoldOffCounter = h < 2 ? 0 : h - 1;
     const bool holdOff = h >= 2;
 
-    mPreLoudness = holdOff ? mPreMeter.ProcessSample(0.0, 0.0)
-                           : mPreMeter.ProcessSample(pre[0], pre[1]);
-    mPreMaxLoudness = std::max(mPreMaxLoudness, mPreLoudness);
-    mPreDiff = mPreLoudness / reference;
-    mPreMaxDiff = mPreMaxLoudness / reference;
-    mPostLoudness = holdOff ? mPostMeter.ProcessSample(0.0, 0.0)
-                            : mPostMeter.ProcessSample(post[0], post[1]);
+    if (mMatchMode == kMatchGainStage) mGainDiff = 1.0;
+    // A frame without a finite sample on either side is metered on neither, so no such
+    // sample enters a meter and the ratio of the two levels stays that of the frames both
+    // sides have.
+    if (hasPre && hasPost) {
+      mPreLoudness = holdOff ? mPreMeter.ProcessSample(0.0, 0.0)
+                             : mPreMeter.ProcessSample(pre[0], pre[1]);
+      mPreMaxLoudness = std::max(mPreMaxLoudness, mPreLoudness);
+      mPreDiff = mPreLoudness / reference;
+      mPreMaxDiff = mPreMaxLoudness / reference;
+      mPostLoudness = holdOff ? mPostMeter.ProcessSample(0.0, 0.0)
+                              : mPostMeter.ProcessSample(post[0], post[1]);
 
-    const double p = std::max(mPostLoudness, kSilenceLevel);
-    const double q = std::max(mPreLoudness, kSilenceLevel);
-    switch (mMatchMode) {
-      case kMatchGainStage:
-        mGainDiff = 1.0;
-        mPostDiff = mPostLoudness / q;
-        break;
-      case kMatchAuto:
-        mGainDiff = mPostMeter.WindowFull() ? p / q : 1.0;
-        mPostDiff = 1.0;
-        break;
-      default:
-        mPostDiff = p / q / Divisor(mGainDiff);
-        break;
+      const double p = std::max(mPostLoudness, kSilenceLevel);
+      const double q = std::max(mPreLoudness, kSilenceLevel);
+      switch (mMatchMode) {
+        case kMatchGainStage:
+          mPostDiff = mPostLoudness / q;
+          break;
+        case kMatchAuto:
+          if (!mPostMeter.WindowFull()) {
+            mGainDiff = 1.0;
+          } else {
+            // A ratio that is not finite never becomes the gain: the last one stays.
+            const double ratio = p / q;
+            if (std::isfinite(ratio)) mGainDiff = ratio;
+          }
+          mPostDiff = 1.0;
+          break;
+        default:
+          mPostDiff = p / q / FlooredGain(mGainDiff);
+          break;
+      }
     }
     if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
 
+    const bool muted = mMuteCounter > 0;
+    if (muted) --mMuteCounter;
     const bool gainStage = mMatchMode == kMatchGainStage;
+    const bool inverse = !gainStage && mInverseMatch != 0;
     for (int ch = 0; ch < 2; ++ch) {
       double o;
-      const double preOut = gainStage ? pre[ch] * mPreGain : pre[ch];
-      if (mABFX == 0) {
+      const double preOut = gainStage ? pre[ch] * preGain : pre[ch];
+      if (!hasPre && (mABFX == 0 || mDeltaMonitor == 1)) {
+        // Nothing to play on the pre-FX side or to compare with: silence.
+        o = 0.0;
+      } else if (mABFX == 0) {
         o = preOut;
       } else {
         double qv;
-        if (gainStage) qv = post[ch] / Divisor(mDrive) * mPreGain;
-        else if (mInverseMatch == 0) qv = post[ch] / Divisor(mGainDiff);
+        if (gainStage) qv = post[ch] / FlooredGain(mDrive) * preGain;
+        else if (!inverse) qv = post[ch] / FlooredGain(mGainDiff);
         else qv = post[ch];
-        o = mDeltaMonitor == 1 ? preOut - qv : qv;
+        // Like with like: with InverseMatch the post-FX side is matched by the sender's
+        // division, so the pre-FX side takes that division back out before the two meet.
+        if (mDeltaMonitor == 1) o = (inverse ? pre[ch] * appliedInverse : preOut) - qv;
+        else o = qv;
       }
-      out[ch][i] = o * g;
+      // Bypassed and unlinked frames pass the input as it is; a processed frame never puts
+      // out a sample that is not finite, whatever reached it.
+      const double v = muted ? 0.0 : o * g;
+      out[ch][i] = std::isfinite(v) ? v : 0.0;
     }
   }
   if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
 }
 
-void Mevox::FinishLatencyMeasurement() {
+void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
   mLatencyDetector.Cancel();
   mLatency = mLatencyDetector.mResult;
   for (DelayLine& line : mDelayLine) line.SetLength(mLatency);
@@ -203,6 +253,12 @@ void Mevox::FinishLatencyMeasurement() {
   ClearMeters();
   mFadeCounter = mFadeLength;
   GrayControlsDuringMeasurement(false);
+  // The impulse is on this frame, and the sender still sends its next block silent (it
+  // learns of the end only from this receiver's next block): the meters take silence
+  // until that block has come through the chain. Armed last, as the Latency change above
+  // may restart the hold-off.
+  const int silentFrames = framesLeft + std::max(frames, mBlockSize) + mLatencyDetector.mResult;
+  mHoldOffCounter = std::max(mHoldOffCounter, silentFrames + 1);
 }
 
 void Mevox::ClearMeters() {

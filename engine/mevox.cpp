@@ -130,10 +130,13 @@ void Mevox::AutoAssignLink() {
     if (s < 0 && table[c].mSenders.load() <= 0) s = c;
     if (r < 0 && table[c].mReceivers.load() <= 0) r = c;
   }
-  if (s < 0 || r < 0) {
+  // Never a second sender or receiver on a channel while another channel still lacks that
+  // role's partner: that would take the pair's block or gains away from it.
+  if (s < 0 && r < 0) {
+    // Every channel holds a pair: wait unlinked and let the user choose.
     mMode = kSender;
-    mLinkChannel = 1;
-  } else if (r < s) {
+    mLinkChannel = 0;
+  } else if (s < 0 || (r > 0 && r < s)) {
     mMode = kReceiver;
     mLinkChannel = r;
   } else {

@@ -45,6 +45,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   bool Constructed() const { return mConstructed; }
 
   // ---- link channel membership ----
+  // The lowest channel lacking a sender or a receiver, whichever comes first; a sender on
+  // channel 0 when every channel holds a pair.
   void AutoAssignLink();
   void JoinLinkChannel();
   void LeaveLinkChannel();
@@ -178,6 +180,11 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   int mFadeCounter = 0;
   int mHoldOffLength = 0;
   int mHoldOffCounter = 0;
+  // A stopped measurement's request for an impulse may already be with the sender: set by
+  // the stop until the receiver's next linked block withdraws it, which arms mMuteCounter.
+  bool mWithdrawPending = false;
+  // Frames for which the receiver's processed output is silence.
+  int mMuteCounter = 0;
 
   bool mInParameterChange = false;
 
@@ -207,7 +214,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void ProcessSenderOutput(int state, double* const* in, double* const* out, int frames);
   void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
                        int frames, bool linked);
-  void FinishLatencyMeasurement();
+  // The end steps, on the frame that ended the measurement with framesLeft frames of the
+  // block still to process (that one included).
+  void FinishLatencyMeasurement(int framesLeft, int frames);
   void PeriodicSection(int frames, bool linked);
   void HandleParameter(int id);
   void HandleAction(int id);

@@ -5,6 +5,7 @@
 // The design is the bilinear transform, pre-warped at f0, of the analogue prototype
 //   H(s) = (VL s^2 + VB s/Q + VH) / (s^2 + s/Q + 1),   s normalised to 2 pi f0,
 // with K = tan(pi f0 / fs). At 48 kHz it reproduces the coefficients BS.1770 tabulates.
+#include <cmath>
 
 // The design values of one kind of section.
 struct BiquadDesignValues {
@@ -67,9 +68,12 @@ struct BiquadSection {
   // Zeroes the six history values; keeps the design. [any] thread under the owner's lock.
   void ClearHistory() { mX1 = mX2 = mX0 = mY1 = mY2 = mY0 = 0.0; }
 
-  // Filters one sample and returns the output (direct form I with denormal offsets).
-  // [audio] thread; no allocation, no library calls.
+  // Filters one sample and returns the output (direct form I with denormal offsets). A
+  // sample that is not finite is filtered as 0.0; an output that overflows clears the
+  // history and gives 0.0. [audio] thread; no allocation, no library calls.
   double Process(double in) {
+    // A sample that is not finite counts as silence: it would stay in the recursion for good.
+    if (!std::isfinite(in)) in = 0.0;
     // 1e-25 is added to the input and to the output of every section so that the
     // recursion never decays into subnormal numbers on silence (subnormal arithmetic is
     // very slow on most CPUs); it is far below anything audible (about -500 dB).
@@ -83,6 +87,12 @@ struct BiquadSection {
     // the K-weighted modes); any other value is still divided by.
     if (mA0Norm != 1.0) acc = acc / mA0Norm;
     const double y = acc + 1e-25;
+    if (!std::isfinite(y)) {
+      // An output beyond the double range (from a finite but huge input): start afresh
+      // rather than keep it in the history.
+      ClearHistory();
+      return 0.0;
+    }
     mY0 = y;
     mX2 = mX1;
     mX1 = x;

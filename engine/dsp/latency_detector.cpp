@@ -1,5 +1,7 @@
 #include "engine/dsp/latency_detector.h"
 
+#include <cmath>
+
 #include "engine/dsp/levels.h"
 
 void LatencyDetector::Reset(int blockSize) {
@@ -30,8 +32,10 @@ void LatencyDetector::Start() {
 void LatencyDetector::ProcessSample(double l, double r) {
   // 1. Inactive: nothing changes, not even the count.
   if (mActive == 0) return;
-  // 2. Mean magnitude of the frame and the running peak.
-  const double x = (std::fabs(r) + std::fabs(l)) * 0.5;
+  // 2. Mean magnitude of the frame and the running peak. A frame that is not finite counts
+  // as silence: it is no detection and never becomes the peak later thresholds come from.
+  double x = (std::fabs(r) + std::fabs(l)) * 0.5;
+  if (!std::isfinite(x)) x = 0.0;
   if (x > mPeak) mPeak = x;
   // 3. Threshold, linear.
   const double t = DbToLinear(mThresholdDb);

@@ -46,7 +46,8 @@ struct LatencyDetector {
   // a negative result becomes 0 and the measurement goes on. mWindow frames without a
   // detection end a try: the next impulse is requested and judged against 0.001 dB below
   // the loudest value seen, and the third try's end ends the measurement with the result
-  // it has. Every active frame adds 1 to mCount. Calls exp (DbToLinear) once per frame.
+  // it has. A frame whose mean magnitude is not finite counts as silence. Every active
+  // frame adds 1 to mCount. Calls exp (DbToLinear) once per frame.
   void ProcessSample(double l, double r);
 
   // ProcessSample on frames 0, 1, ... of ch0 and ch1 while the detector is active, at most

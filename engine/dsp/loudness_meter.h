@@ -57,7 +57,8 @@ struct LoudnessMeter {
   // Feeds one frame (channel 0, channel 1) and returns the current level, linear, 1.0 being
   // full scale: sqrt of the smoothed power in modes 0-3, the VU level x mVuDisplayGain in
   // mode 4, the held peak in mode 5. Then counts the
-  // frame towards the window. A mode outside 0..5 (never passed by the callers) gives 0.0.
+  // frame towards the window. A sample that is not finite counts as 0.0, and so does a
+  // frame whose power or mean overflows, so the level always stays finite. A mode outside 0..5 (never passed by the callers) gives 0.0.
   // [audio] thread; no allocation, no tables; only sqrt.
   double ProcessSample(double l, double r);
 
@@ -69,6 +70,10 @@ struct LoudnessMeter {
 };
 
 inline double LoudnessMeter::ProcessSample(double l, double r) {
+  // A sample that is not finite counts as silence, so it never enters the level, the
+  // integrators or the filters (a NaN or infinity would stay in them for good).
+  if (!std::isfinite(l)) l = 0.0;
+  if (!std::isfinite(r)) r = 0.0;
   double result;
   switch (mMode) {
     case kEbuR128ML:
@@ -81,6 +86,7 @@ inline double LoudnessMeter::ProcessSample(double l, double r) {
     case kRmsSummed:
     case kRmsAveraged: {
       double p = r * r + l * l;
+      if (!std::isfinite(p)) p = 0.0;  // a power beyond the double range counts as silence
       if (mMode == kRmsAveraged) p = p * 0.5;
       mLevel = (mLevel - p) * mCoeff + p;
       result = std::sqrt(mLevel);
@@ -91,7 +97,8 @@ inline double LoudnessMeter::ProcessSample(double l, double r) {
       const double s1 = mVuState1;
       const double s2 = mVuState2;
       // 1e-15 keeps the two integrators from decaying into subnormal numbers on silence.
-      const double x = (std::fabs(r) + std::fabs(l)) * 0.5 + 1e-15;
+      double x = (std::fabs(r) + std::fabs(l)) * 0.5 + 1e-15;
+      if (!std::isfinite(x)) x = 1e-15;  // a sum beyond the double range counts as silence
       const double s1n = (s2 / -2.01 + x - s1) * c + s1;
       const double s2n = (s1n - s2) * c + s2;
       mVuState1 = s1n > 0.0 ? s1n : 0.0;

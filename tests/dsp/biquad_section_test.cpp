@@ -222,3 +222,21 @@ TEST(BiquadSection, OutputIsDividedByA0Norm) {
   EXPECT_EQ(b.Process(0.5), expect);
   EXPECT_EQ(a.Process(0.5), a.mB0 * x + 1e-25);
 }
+
+// A sample that is not finite never enters the history: the section filters on as if it
+// had been silence; an output that overflows clears the history instead of keeping it.
+TEST(BiquadSection, NonFiniteNeverEntersTheHistory) {
+  const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+  BiquadSection a, b;
+  a.Design(kKShelfDesign, 48000.0);
+  b.Design(kKShelfDesign, 48000.0);
+  for (int i = 0; i < 2000; ++i) {
+    const double x = std::sin(i * 0.05);
+    const bool isBad = i >= 1000 && i < 1003;
+    ASSERT_EQ(a.Process(isBad ? bad[i - 1000] : x), b.Process(isBad ? 0.0 : x)) << i;
+  }
+  const double y = a.Process(1.7976931348623157e308);
+  EXPECT_TRUE(std::isfinite(y));
+  for (double h : {a.mX0, a.mX1, a.mX2, a.mY0, a.mY1, a.mY2}) EXPECT_TRUE(std::isfinite(h));
+  EXPECT_TRUE(std::isfinite(a.Process(0.5)));
+}

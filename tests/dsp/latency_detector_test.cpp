@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/dsp/delay_line.h"
@@ -332,4 +333,21 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 7), 7);  // still running
   EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 0), 0);
   EXPECT_EQ(d.mCount, 7);
+}
+
+// A frame that is not finite counts as silence: no detection, and the peak that later
+// thresholds come from stays finite.
+TEST(LatencyDetector, NonFiniteFramesAreSilence) {
+  LatencyDetector d;
+  d.Reset(64);
+  d.Start();
+  d.TakeRequest();
+  for (int i = 0; i < 100; ++i) d.ProcessSample(i % 2 ? HUGE_VAL : std::nan(""), -HUGE_VAL);
+  EXPECT_EQ(d.mActive, 1);
+  EXPECT_EQ(d.mRequestedState, LatencyDetector::kRequestSilence);
+  EXPECT_EQ(d.mPeak, 0.0);
+  EXPECT_EQ(d.mCount, 100);
+  d.ProcessSample(1.5, 1.5);
+  EXPECT_EQ(d.mActive, 0);
+  EXPECT_EQ(d.mResult, 100 - 64);
 }

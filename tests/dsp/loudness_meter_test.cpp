@@ -379,3 +379,32 @@ TEST(LoudnessMeter, StoredValues) {
     EXPECT_NEAR(v / stored[mode], 1.0, 1e-12) << "mode " << mode << " got " << v;
   }
 }
+
+// A sample that is not finite never enters a meter: in every mode it counts as silence, so
+// the meter goes on exactly as one fed silence there; a frame whose power overflows leaves
+// the level finite too.
+TEST(LoudnessMeter, NonFiniteSamplesCountAsSilence) {
+  const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+  for (int mode = 0; mode < kNumMeasureModes; ++mode) {
+    SCOPED_TRACE(mode);
+    LoudnessMeter a, b;
+    a.Init(0.3, 48000.0, mode);
+    b.Init(0.3, 48000.0, mode);
+    TestSignal signal;
+    for (int64_t n = 0; n < 24000; ++n) {
+      double l, r;
+      signal.Frame(n, 48000.0, &l, &r);
+      const int k = static_cast<int>(n - 10000);
+      if (k >= 0 && k < 6) {
+        // Channel 0, channel 1, then both.
+        const double x = bad[k % 3];
+        ASSERT_EQ(a.ProcessSample(k < 3 ? x : l, k < 3 ? r : x),
+                  b.ProcessSample(k < 3 ? 0.0 : l, k < 3 ? r : 0.0)) << n;
+        continue;
+      }
+      ASSERT_EQ(a.ProcessSample(l, r), b.ProcessSample(l, r)) << n;
+    }
+    EXPECT_TRUE(std::isfinite(a.ProcessSample(1.7976931348623157e308, -1.7976931348623157e308)));
+    for (int n = 0; n < 1000; ++n) ASSERT_TRUE(std::isfinite(a.ProcessSample(0.1, 0.1))) << n;
+  }
+}

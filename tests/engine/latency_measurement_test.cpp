@@ -103,3 +103,143 @@ TEST(LatencyMeasurementBeyondRange, ClampsEverythingToTheDelayCapacity) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr double kSixDb = 6.020599913279624;  // 20 log10(2)
+
+// The gain difference a +6 dB chain with a 300-sample delay reads in a measure mode once
+// the meters' first window after a fresh start is full (Max Peak: a little later): after a
+// measurement, or after a reset of the meters on a pair set to the same latency by hand.
+double GainDiffDbAfter(bool measure, int mode) {
+  PairRig rig(512);
+  rig.SetChain(6.0, 300);
+  rig.SetSource(NoiseSource(0.1));
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kRMS_Mode, mode);
+  if (!measure) Automate(r, kLatency, 300);
+  rig.Render(4096);
+  if (measure) {
+    r.OnParameterChange(kActionMeasureLatency);
+    for (int i = 0; i < 100 && r.mMeasuringLatency; ++i) rig.Render(512);
+    EXPECT_FALSE(r.mMeasuringLatency);
+    EXPECT_EQ(r.mLatency, 300);
+  } else {
+    Automate(r, kResetSenderRMSDB, 1);
+  }
+  // Max Peak: a window that the hold-off after a measurement outlasts, so read later.
+  if (mode == kMaxPeak) rig.Render(4096);
+  while (!r.mPostMeter.WindowFull()) rig.Render(512);
+  return LinearToDb(r.mGainDiff);
+}
+
+// Neither the detected impulse nor the block the sender still sends silent reaches the
+// meters after a measurement.
+TEST(LatencyMeasurementEnd, GainDifferenceReadsAsWithoutAMeasurement) {
+  for (int mode : {kMaxPeak, kEbuR128SL}) {
+    SCOPED_TRACE(mode);
+    const double plain = GainDiffDbAfter(false, mode);
+    EXPECT_NEAR(plain, 6.0, 0.001);
+    EXPECT_NEAR(GainDiffDbAfter(true, mode), plain, 0.001);
+  }
+}
+
+// A measurement stopped 0, 1 or 2 blocks after its start, while its impulse is still on its
+// way through a chain longer than a block, never lets that impulse out: with the latency
+// known the receiver mutes until it is through, and with it unknown the restarted fade-in
+// keeps it below the signal.
+TEST(LatencyAction, StopRightAfterStartLetsNoImpulseThrough) {
+  for (int knownLatency : {0, 1500}) {
+    for (int blocks = 0; blocks <= 2; ++blocks) {
+      SCOPED_TRACE(knownLatency + blocks);
+      PairRig rig(512);
+      rig.SetChain(kSixDb, 1500);
+      rig.SetSource(NoiseSource(0.1));
+      Mevox& r = *rig.mReceiver;
+      // Output at the input's level.
+      Automate(r, kLevelMatch, kMatchManual);
+      Automate(r, kGainDiffStore, kSixDb);
+      Automate(r, kLatency, knownLatency);
+      rig.Render(4096);
+      rig.ResetStats();
+      r.OnParameterChange(kActionMeasureLatency);
+      rig.Render(512 * blocks);
+      r.OnParameterChange(kActionMeasureLatency);
+      ASSERT_FALSE(r.mMeasuringLatency);
+      rig.Render(48000);
+      EXPECT_LE(rig.OutputPeak(), rig.InputPeak());
+      EXPECT_GT(rig.OutputPeak(), 0.0);
+    }
+  }
+}
+
+// The end of a measurement clears both meters and the pre-FX maximum, and the output fades
+// in again: 1/F on the frame that ended it, k/F on the k-th, the full level from the F-th
+// (F = 5 s of frames).
+TEST(LatencyMeasurementEnd, ClearsTheMetersAndFadesInOverFiveSeconds) {
+  PairRig rig(512);
+  rig.SetChain(kSixDb, 300);
+  rig.SetSource([](int64_t, int c) { return c == 0 ? 0.25f : 0.125f; });
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kLevelMatch, kMatchManual);
+  Automate(r, kGainDiffStore, kSixDb);  // output at the input's level
+  rig.Render(2048);
+  r.OnParameterChange(kActionMeasureLatency);
+  rig.Render(512);
+  ASSERT_TRUE(r.mMeasuringLatency);
+  ASSERT_EQ(r.mPostMeter.mCount, 512);
+  r.mPreMaxLoudness = 0.5;
+  rig.Render(512);
+  ASSERT_FALSE(r.mMeasuringLatency);
+  // The measurement ended on the impulse's frame, the first of this block to sound.
+  const std::vector<float>& out = rig.LastOutput()[0];
+  int end = 0;
+  while (end < 512 && out[static_cast<size_t>(end)] == 0.0f) ++end;
+  ASSERT_EQ(end, 300);
+  const double fade = 5 * 48000;
+  EXPECT_FLOAT_EQ(out[300], 1.0 / fade);  // the impulse (2.0 behind the chain), halved
+  EXPECT_LE(r.mPostMeter.mCount, 512 - end);
+  EXPECT_LE(r.mPreMeter.mCount, 512 - end);
+  EXPECT_LT(r.mPreMaxLoudness, 1e-9);
+
+  int64_t k = 512 - end;  // frames from the end on, at the last frame of the block
+  for (int64_t seconds : {1, 3}) {
+    while (k < seconds * 48000) {
+      rig.Render(512);
+      k += 512;
+    }
+    EXPECT_NEAR(rig.LastOutput()[0][511], 0.25 * k / fade, 1e-7);
+    EXPECT_NEAR(rig.LastOutput()[1][511], 0.125 * k / fade, 1e-7);
+  }
+  while (k < fade) {
+    rig.Render(512);
+    k += 512;
+  }
+  EXPECT_EQ(rig.LastOutput()[0][511], 0.25f);
+  EXPECT_EQ(r.mFadeCounter, 0);
+}
+
+// While Active is off the receiver writes bypass, and the detector's request for an impulse
+// waits: the sender never sends it, and the measurement makes no progress until Active is on.
+TEST(LatencyMeasurementWhileInactive, RequestIsWithheldUntilActiveIsOn) {
+  PairRig rig(512);
+  rig.SetChain(6.0, 300);
+  rig.SetSource([](int64_t, int) { return 0.1f; });
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kActive, 0);
+  rig.Render(1024);
+  r.OnParameterChange(kActionMeasureLatency);
+  rig.ResetStats();
+  rig.Render(8 * 512);
+  EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkBypass);
+  EXPECT_EQ(r.mLatencyDetector.mRequestedState, LatencyDetector::kRequestImpulse);
+  EXPECT_EQ(r.mLatencyDetector.mCount, 0);
+  EXPECT_TRUE(r.mMeasuringLatency);
+  EXPECT_LE(rig.ChainInputPeak(), 0.1f);  // no impulse went into the chain
+  Automate(r, kActive, 1);
+  for (int i = 0; i < 20 && r.mMeasuringLatency; ++i) rig.Render(512);
+  EXPECT_FALSE(r.mMeasuringLatency);
+  EXPECT_EQ(r.mLatency, 300);
+}
+
+}  // namespace

@@ -66,13 +66,71 @@ TEST_F(LinkTableTest, LoneSenderGetsAReceiver) {
   EXPECT_EQ(a.channel, 5);
 }
 
-TEST_F(LinkTableTest, FullTableFallsBackToSenderOnChannelOne) {
-  Add();  // keeps the table from being cleared
-  for (int c = 1; c < kLinkTableSize; ++c) LinkRecordFor(c).mSenders.store(1);
-  const Assignment a = Of(Add());
-  EXPECT_EQ(a.role, kSender);
-  EXPECT_EQ(a.channel, 1);
-  EXPECT_EQ(LinkRecordFor(1).mSenders.load(), 2);
+// A role that every channel holds sends the new instance to the first channel lacking the
+// other role, never onto a channel whose role is taken.
+TEST_F(LinkTableTest, EveryChannelHoldingOneRoleGivesTheOtherRole) {
+  struct Case {
+    bool senders, receivers;  // which role every channel 1..256 already holds
+    Assignment expected;
+  } cases[] = {
+      {true, false, {kReceiver, 1}},
+      {false, true, {kSender, 1}},
+      {true, true, {kSender, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.role * 2 + c.expected.channel);
+    Add();  // keeps the table from being cleared
+    for (int ch = 1; ch < kLinkTableSize; ++ch) {
+      LinkRecordFor(ch).mSenders.store(c.senders ? 1 : 0);
+      LinkRecordFor(ch).mReceivers.store(c.receivers ? 1 : 0);
+    }
+    const Assignment a = Of(Add());
+    EXPECT_EQ(a.role, c.expected.role);
+    EXPECT_EQ(a.channel, c.expected.channel);
+    EXPECT_EQ(LinkRecordFor(1).mSenders.load(), c.senders ? 1 : c.expected.channel == 1);
+    mPlugs.clear();
+  }
+}
+
+// 256 pairs fill every channel as S1 R1 ... S256 R256; the 513th instance waits as a sender
+// on channel 0 instead of joining a pair.
+TEST_F(LinkTableTest, TheLastPairsAndOneMoreDisturbNoPair) {
+  // The first 511 assignments go through the rule with the table's counts standing in for
+  // the instances; the last receiver and the 513th are real instances.
+  Mevox& probe = Add();  // S1
+  ASSERT_EQ(probe.mMode.load(), kSender);
+  ASSERT_EQ(probe.mLinkChannel.load(), 1);
+  for (int k = 1; k < 511; ++k) {
+    probe.AutoAssignLink();
+    const Assignment a = Of(probe);
+    ASSERT_EQ(a.role, k % 2 == 0 ? kSender : kReceiver) << k;
+    ASSERT_EQ(a.channel, k / 2 + 1) << k;
+    LinkChannelRecord& record = LinkRecordFor(a.channel);
+    (a.role == kSender ? record.mSenders : record.mReceivers).fetch_add(1);
+  }
+  probe.mMode = kSender;  // what it joined as
+  probe.mLinkChannel = 1;
+
+  const Assignment last = Of(Add());
+  EXPECT_EQ(last.role, kReceiver);
+  EXPECT_EQ(last.channel, 256);
+  const Assignment extra = Of(Add());
+  EXPECT_EQ(extra.role, kSender);
+  EXPECT_EQ(extra.channel, 0);
+  for (int c = 1; c < kLinkTableSize; ++c) {
+    ASSERT_EQ(LinkRecordFor(c).mSenders.load(), 1) << c;
+    ASSERT_EQ(LinkRecordFor(c).mReceivers.load(), 1) << c;
+  }
+  EXPECT_EQ(LinkRecordFor(0).mSenders.load(), 1);
+
+  // The 513th runs without touching pair 1's record, and passes its input.
+  LinkChannelRecord& first = LinkRecordFor(1);
+  first.mFramesReady.store(0);
+  mPlugs.back()->WrapperSetUp(64, 2, 2, 48000.0);
+  std::vector<std::vector<float>> io{std::vector<float>(64, 0.5f), std::vector<float>(64, 0.25f)};
+  RenderInPlace(*mPlugs.back(), io);
+  EXPECT_EQ(first.mFramesReady.load(), 0);
+  EXPECT_EQ(io[0][63], 0.5f);
 }
 
 TEST_F(LinkTableTest, NegativeCountIsNoInstance) {

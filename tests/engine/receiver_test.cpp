@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "support/pair_rig.h"
 
@@ -134,14 +135,238 @@ TEST_F(ReceiverTest, ReferenceLevelIsOffsetInTheEbuModes) {
   EXPECT_NEAR(R().mPreDiff, R().mPreLoudness / DbToLinear(-18.0), 1e-12);
 }
 
-TEST(ReceiverLongBlock, FramesBeyondTheLinkBufferTakeSilenceAsPreFx) {
+// Gain stage sets the gain difference to 1.0 whatever was stored: with InverseMatch on, the
+// sender then divides by nothing and a unity chain plays at the input's level.
+TEST_F(ReceiverTest, GainStageSetsTheGainDifferenceToOne) {
+  Automate(R(), kLevelMatch, kMatchManual);
+  Automate(R(), kGainDiffStore, kSixDb);
+  Automate(R(), kInverseMatch, 1);
+  mRig.Render(512);
+  ASSERT_NEAR(R().mGainDiff, 2.0, 1e-9);
+  Automate(R(), kLevelMatch, kMatchGainStage);
+  mRig.Render(1024);
+  EXPECT_EQ(R().mGainDiff, 1.0);
+  EXPECT_EQ(LinkRecordFor(1).mInverseGain.load(), 1.0);
+  EXPECT_EQ(Out(0), 0.5f);
+  EXPECT_EQ(Out(1), 0.25f);
+}
+
+// The post-FX difference: post over pre level in gain stage, the post level unfloored;
+// 1.0 in automatic matching; post over pre over the gain difference in manual matching,
+// both levels floored.
+TEST_F(ReceiverTest, PostFxDifferenceByMatchMode) {
+  Automate(R(), kRMS_Mode, kRmsSummed);
+  Automate(R(), kRMS_Window, 10);
+  struct Case {
+    int match;
+    double chainDb;
+    double postDiff;
+  } cases[] = {
+      {kMatchGainStage, kSixDb, 2.0},
+      {kMatchGainStage, -HUGE_VAL, 0.0},  // a silent chain: not floored
+      {kMatchAuto, kSixDb, 1.0},
+      {kMatchAuto, -HUGE_VAL, 1.0},
+      {kMatchManual, kSixDb, 1.0},
+      {kMatchManual, -HUGE_VAL, -1.0},  // kSilenceLevel / pre level / 2, worked out below
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.match * 10 + (c.chainDb > 0));
+    Automate(R(), kLevelMatch, c.match);
+    Automate(R(), kGainDiffStore, kSixDb);  // the gain difference manual matching keeps
+    mRig.SetChain(c.chainDb, 0);
+    mRig.Render(16384);
+    const double expected = c.postDiff >= 0.0 ? c.postDiff : kSilenceLevel / R().mPreLoudness / 2.0;
+    EXPECT_NEAR(R().mPostDiff, expected, 1e-6 * expected + 1e-12);
+  }
+}
+
+// The pre-FX maximum is a running maximum of the pre level since the last clear, and its
+// difference is taken from it.
+TEST_F(ReceiverTest, PreFxMaximumHoldsTheLoudestLevel) {
+  Automate(R(), kRMS_Mode, kRmsSummed);
+  Automate(R(), kRMS_Window, 10);
+  Automate(R(), kRefLevel, -20.0);
+  mRig.SetSource([](int64_t frame, int) { return frame < 4096 ? 0.5f : 0.05f; });
+  mRig.Render(4096);
+  const double loud = R().mPreLoudness;
+  EXPECT_NEAR(loud, 0.5 * std::sqrt(2.0), 1e-3);
+  mRig.Render(4096);
+  EXPECT_NEAR(R().mPreLoudness, 0.05 * std::sqrt(2.0), 1e-3);
+  EXPECT_GE(R().mPreMaxLoudness, loud);
+  EXPECT_NEAR(R().mPreMaxLoudness, loud, 1e-3);
+  EXPECT_DOUBLE_EQ(R().mPreMaxDiff, R().mPreMaxLoudness / DbToLinear(-20.0));
+  EXPECT_DOUBLE_EQ(R().mPreDiff, R().mPreLoudness / DbToLinear(-20.0));
+  Automate(R(), kResetSenderRMSDB, 1);
+  mRig.Render(4096);
+  EXPECT_NEAR(R().mPreMaxLoudness, 0.05 * std::sqrt(2.0), 1e-3);
+}
+
+// A hold-off of H frames (a stream reset arms it with the latency) feeds both meters
+// silence for H - 1 frames; the H-th frame is metered.
+TEST(ReceiverHoldOff, MetersTakeSilenceForAllButTheLastFrame) {
+  PairRig rig(64);
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kRMS_Mode, kRmsSummed);
+  Automate(r, kLatency, 1000);
+  rig.SetSource([](int64_t, int) { return 0.5f; });
+  r.WrapperSetUp(64, 2, 2, 48000.0);  // unchanged format: only re-arms the hold-off
+  ASSERT_EQ(r.mHoldOffCounter, 1000);
+  rig.Render(999);
+  EXPECT_EQ(r.mPostLoudness, 0.0);
+  EXPECT_EQ(r.mPostMeter.mCount, 999);
+  rig.Render(1);
+  EXPECT_GT(r.mPostLoudness, 0.0);
+}
+
+// The pre gain has one floored value: the sender divides by it and the receiver multiplies
+// by the same, so the output does not jump to silence between -143.9 and -144 dB.
+TEST(ReceiverGainStage, PreGainAtTheFloorKeepsTheOutputContinuous) {
+  for (double preDb : {-143.9, -144.0}) {
+    for (int ab : {0, 1}) {
+      SCOPED_TRACE(preDb + ab);
+      PairRig rig(512);
+      rig.SetSource(NoiseSource(0.1));
+      Mevox& r = *rig.mReceiver;
+      Automate(r, kLevelMatch, kMatchGainStage);
+      Automate(r, kABFX, ab);
+      Automate(r, kPreGainDiffStore, preDb);
+      rig.Render(1024);
+      rig.ResetStats();
+      rig.Render(2048);
+      EXPECT_NEAR(rig.OutputRmsDb(), rig.InputRmsDb(), 0.01);
+    }
+  }
+}
+
+// Delta compares the pre-FX signal with the post-FX signal at the level this one is matched
+// to: a chain that only changes the level (and delays) nulls in every match mode, with
+// InverseMatch off and on. In gain stage the drive is the chain's only gain, and the pre
+// gain is taken back out of both sides.
+TEST(ReceiverDelta, LevelOnlyChainNullsInEveryMatchMode) {
+  for (int match : {kMatchManual, kMatchAuto, kMatchGainStage}) {
+    for (int inverse : {0, 1}) {
+      SCOPED_TRACE(match * 2 + inverse);
+      const bool gainStage = match == kMatchGainStage;
+      PairRig rig(512);
+      rig.SetChain(gainStage ? 0.0 : 6.0, 300);
+      rig.SetSource(NoiseSource(0.1));
+      Mevox& r = *rig.mReceiver;
+      Automate(r, kLatency, 300);
+      Automate(r, kLevelMatch, match);
+      Automate(r, kInverseMatch, inverse);
+      Automate(r, kDeltaMonitor, 1);
+      if (match == kMatchManual) Automate(r, kGainDiffStore, 6.0);
+      if (gainStage) {
+        Automate(r, kDriveFX, 6.0);
+        Automate(r, kPreGainDiffStore, 3.0);
+      }
+      rig.Render(4 * 48000);  // past the first full window of automatic matching
+      rig.ResetStats();
+      rig.Render(48000);
+      EXPECT_LT(rig.OutputRmsDb(), rig.InputRmsDb() - 120.0);
+    }
+  }
+}
+
+// A chain that overflows for a moment, or one sample that is not a number in the input,
+// leaves the match as it was: neither the meters nor the gain take them, the sender never
+// feeds the chain boosted (InverseMatch), and the output carries no non-finite sample.
+TEST(ReceiverNonFinite, BadSamplesLeaveTheMatchAsItWas) {
+  for (int reproducer = 0; reproducer < 2; ++reproducer) {
+    for (int inverse : {0, 1}) {
+      SCOPED_TRACE(reproducer * 2 + inverse);
+      // Each case starts from the record a fresh process has.
+      LinkRecordFor(1).mInverseGain.store(1.0);
+      LinkRecordFor(1).mPreGain.store(1.0);
+      PairRig rig(512);
+      rig.SetChain(6.0, 0);
+      auto noise = NoiseSource(0.1);
+      // The second: one sample that is not a number at 0.5 s, as from a damaged file.
+      const int64_t nanFrame = reproducer == 1 ? 24000 : -1;
+      rig.SetSource([noise, nanFrame](int64_t frame, int channel) {
+        const float x = noise(frame, channel);
+        return frame == nanFrame && channel == 0 ? std::numeric_limits<float>::quiet_NaN() : x;
+      });
+      Mevox& r = *rig.mReceiver;
+      Automate(r, kInverseMatch, inverse);
+      if (reproducer == 0) {
+        // The first: six +144 dB inserts for 10 blocks, then bypassed.
+        rig.Render(4 * 48000);
+        rig.ResetStats();
+        rig.SetChainGain(6 * 144.0);
+        rig.Render(10 * 512);
+        rig.SetChainGain(6.0);
+        rig.Render(3 * 48000);
+      } else {
+        rig.Render(4 * 48000);
+      }
+      EXPECT_EQ(rig.NonFiniteOutputs(), 0);
+      EXPECT_LE(rig.ChainInputPeak(), rig.InputPeak());
+      EXPECT_NEAR(LinearToDb(r.mGainDiff), 6.0, 0.01);
+      // Matched again within one window after the bad samples.
+      rig.ResetStats();
+      rig.Render(48000);
+      EXPECT_NEAR(rig.OutputRmsDb(), rig.InputRmsDb(), 0.1);
+    }
+  }
+}
+
+// Frames past the link buffers have no pre-FX sample: neither meter takes them, so the gain
+// difference does not depend on the block size.
+TEST(ReceiverLongBlock, GainDifferenceDoesNotDependOnTheBlockSize) {
+  double db512 = 0.0;
+  for (int block : {512, 8192, 9000, 10000}) {
+    SCOPED_TRACE(block);
+    PairRig rig(block);
+    rig.SetChain(6.0, 300);
+    rig.SetSource(NoiseSource(0.1));
+    Automate(*rig.mReceiver, kLatency, 300);
+    rig.Render(5 * 48000);
+    const double db = LinearToDb(rig.mReceiver->mGainDiff);
+    if (block == 512) db512 = db;
+    EXPECT_NEAR(db, db512, 0.01);
+    EXPECT_NEAR(db, 6.0, 0.01);
+  }
+}
+
+// Those frames play silence in A/B pre and in delta (there is nothing to compare), A/B post
+// plays on; with a latency the silent stretch comes out that much later, into the next block.
+TEST(ReceiverLongBlock, FramesWithoutPreFxPlaySilenceInPreAndDelta) {
+  struct Case {
+    int ab, delta, latency;
+    int firstSilent, lastSilent;  // frames of a 10000-frame block, the next block's in +10000
+  } cases[] = {
+      {0, 0, 0, 8192, 9999},
+      {1, 1, 0, 8192, 9999},
+      {0, 0, 300, 8492, 10299},
+      {1, 1, 300, 8492, 10299},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ab + c.latency);
+    PairRig rig(10000);
+    rig.SetSource([](int64_t, int) { return 0.5f; });
+    rig.SetChain(0.0, c.latency);
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kLevelMatch, kMatchManual);
+    Automate(r, kGainDiffStore, kSixDb);  // delta: pre minus post halved
+    Automate(r, kLatency, c.latency);
+    Automate(r, kABFX, c.ab);
+    Automate(r, kDeltaMonitor, c.delta);
+    rig.Render(20000);
+    std::vector<float> out = rig.LastOutput()[0];
+    rig.Render(10000);
+    out.insert(out.end(), rig.LastOutput()[0].begin(), rig.LastOutput()[0].end());
+    const float played = c.delta ? 0.25f : 0.5f;
+    EXPECT_EQ(out[static_cast<size_t>(c.firstSilent - 1)], played);
+    EXPECT_EQ(out[static_cast<size_t>(c.firstSilent)], 0.0f);
+    EXPECT_EQ(out[static_cast<size_t>(c.lastSilent)], 0.0f);
+    EXPECT_EQ(out[static_cast<size_t>(c.lastSilent + 1)], played);
+  }
+  // A/B post plays on through them.
   PairRig rig(10000);
   rig.SetSource([](int64_t, int) { return 0.5f; });
-  Automate(*rig.mReceiver, kABFX, 0);
   rig.Render(20000);
-  EXPECT_EQ(rig.LastOutput()[0][8191], 0.5f);
-  EXPECT_EQ(rig.LastOutput()[0][8192], 0.0f);
-  EXPECT_EQ(rig.LastOutput()[0][9999], 0.0f);
+  EXPECT_EQ(rig.LastOutput()[0][9999], 0.5f);
 }
 
 }  // namespace

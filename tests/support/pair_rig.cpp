@@ -1,6 +1,8 @@
 #include "support/pair_rig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 PairRig::PairRig(int block, double rate, int channels)
     : mBlock(block), mChannels(channels), mRate(rate) {
@@ -17,6 +19,8 @@ void PairRig::SetChain(double gainDb, int delaySamples) {
   mDelayPos = 0;
 }
 
+void PairRig::SetChainGain(double gainDb) { mGain = std::pow(10.0, gainDb / 20.0); }
+
 void PairRig::Render(int64_t frames) {
   while (frames > 0) {
     const int n = static_cast<int>(std::min<int64_t>(frames, mBlock));
@@ -25,13 +29,21 @@ void PairRig::Render(int64_t frames) {
       for (int i = 0; i < n; ++i) {
         const float x = mSource(mFrame + i, c);
         mBuffers[static_cast<size_t>(c)][static_cast<size_t>(i)] = x;
-        mInEnergy += static_cast<double>(x) * x;
+        if (std::isfinite(x)) {
+          mInEnergy += static_cast<double>(x) * x;
+          mInPeak = std::max(mInPeak, std::fabs(static_cast<double>(x)));
+        }
       }
     RenderInPlace(*mSender, mBuffers);
     for (int i = 0; i < n; ++i) {
       for (int c = 0; c < mChannels; ++c) {
         float& s = mBuffers[static_cast<size_t>(c)][static_cast<size_t>(i)];
-        s = static_cast<float>(s * mGain);
+        if (std::isfinite(s)) mChainInPeak = std::max(mChainInPeak, std::fabs(static_cast<double>(s)));
+        // A float chain: beyond the float range the sample overflows to infinity.
+        const double y = s * mGain;
+        s = std::fabs(y) > std::numeric_limits<float>::max()
+                ? std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(s))
+                : static_cast<float>(y);
         auto& line = mDelay[static_cast<size_t>(c)];
         if (!line.empty()) std::swap(s, line[mDelayPos]);
       }
@@ -39,7 +51,14 @@ void PairRig::Render(int64_t frames) {
     }
     RenderInPlace(*mReceiver, mBuffers);
     for (int c = 0; c < mChannels; ++c)
-      for (float s : mBuffers[static_cast<size_t>(c)]) mOutEnergy += static_cast<double>(s) * s;
+      for (float s : mBuffers[static_cast<size_t>(c)]) {
+        if (!std::isfinite(s)) {
+          ++mNonFiniteOut;
+          continue;
+        }
+        mOutEnergy += static_cast<double>(s) * s;
+        mOutPeak = std::max(mOutPeak, std::fabs(static_cast<double>(s)));
+      }
     mStatFrames += n;
     mFrame += n;
     frames -= n;

@@ -14,6 +14,8 @@ class PairRig {
 
   // The chain between the two: a gain in dB, then a delay in samples.
   void SetChain(double gainDb, int delaySamples);
+  // Changes only the chain's gain; what is in its delay stays there.
+  void SetChainGain(double gainDb);
   // Input source per frame index and channel.
   void SetSource(std::function<float(int64_t frame, int channel)> source) {
     mSource = std::move(source);
@@ -21,10 +23,22 @@ class PairRig {
   // Renders frames (split into blocks), returning the receiver's last block output.
   void Render(int64_t frames);
   const std::vector<std::vector<float>>& LastOutput() const { return mBuffers; }
-  // Sum of squares of the receiver's output over all rendered frames since ResetStats.
-  void ResetStats() { mOutEnergy = mInEnergy = 0.0; mStatFrames = 0; }
+  // Statistics over all rendered frames since ResetStats: levels of the receiver's output
+  // and of the sender's input, largest magnitudes, and output samples that are not finite
+  // (left out of the other figures).
+  void ResetStats() {
+    mOutEnergy = mInEnergy = 0.0;
+    mStatFrames = 0;
+    mOutPeak = mInPeak = mChainInPeak = 0.0;
+    mNonFiniteOut = 0;
+  }
   double OutputRmsDb() const;
   double InputRmsDb() const;
+  double OutputPeak() const { return mOutPeak; }
+  double InputPeak() const { return mInPeak; }
+  // Largest magnitude the sender fed into the chain.
+  double ChainInputPeak() const { return mChainInPeak; }
+  int64_t NonFiniteOutputs() const { return mNonFiniteOut; }
 
   MevoxPtr mSender;
   MevoxPtr mReceiver;
@@ -41,6 +55,8 @@ class PairRig {
   int64_t mFrame = 0;
   double mOutEnergy = 0.0, mInEnergy = 0.0;
   int64_t mStatFrames = 0;
+  double mOutPeak = 0.0, mInPeak = 0.0, mChainInPeak = 0.0;
+  int64_t mNonFiniteOut = 0;
 };
 
 // Reproducible white noise in [-a, a].

@@ -13,6 +13,7 @@
 #include "kit/iplug_rtas.h"
 
 class IMyPopupMenuChannel;
+struct IText;
 
 class Mevox : public IPlugRTAS, public IPlugPathes {
  public:
@@ -110,6 +111,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void AutoLink();
   // Counts the table down and leaves the channel, once.
   void ReleaseLink();
+  // [main] Joins the editor's refresh thread, when there is an editor.
+  void StopEditorRefresh();
   // [any] Posts (id, value) as the pending command of every record but this instance's own.
   void BroadcastLinkCommand(int id, double value);
 
@@ -191,6 +194,15 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void SetParamControlsAsUser(int id, double plain);
   // The snapshot selector's mark of slot k.
   void SetSnapshotSlotFilled(int k, bool filled);
+  // Hides or greys the control at index, or every control of parameter id.
+  void HideControl(int index, bool hide);
+  void HideParamControls(int id, bool hide);
+  void GreyControl(int index, bool grey);
+  void GreyParamControls(int id, bool grey);
+  // Marks the control at index for repaint, without a push.
+  void RepaintControl(int index);
+  // Display slot (0..5) takes style; a missing display is skipped.
+  void SetDisplayStyle(int slot, const IText& style);
   // Tooltips on or off; switching them on also turns on mouse-over tracking.
   void SetEditorTooltips(bool on);
   // The editor's most recent mouse event carried Shift / Control; a button is down.

@@ -4,9 +4,6 @@
 #include "engine/mevox.h"
 
 namespace {
-const char* const kMeasureModeTexts[] = {"RMS Summed",  "RMS Averaged", "EBU R128 ML",
-                                         "EBU R128 SL", "VU",           "Max Peak"};
-
 void InitOffOn(IParam* param, const char* name) {
   param->InitChoice(name, 0, 2, "", "");
   param->AddValueText(0, "off");
@@ -50,8 +47,8 @@ void Mevox::DeclareParameter(int id) {
       param->SetCurve(2.5);
       break;
     case kRMS_Mode:
-      param->InitChoice("Measure Mode", mMeasureMode, 6, "", "");
-      for (int i = 0; i < 6; ++i) param->AddValueText(i, kMeasureModeTexts[i]);
+      param->InitChoice("Measure Mode", mMeasureMode, kNumMeasureModes, "", "");
+      for (int i = 0; i < kNumMeasureModes; ++i) param->AddValueText(i, MeasureModeText(i));
       break;
     case kRMS_Window:
       param->InitInteger("RMS Window", mRmsWindowMs, 10, 10000, "ms", "");

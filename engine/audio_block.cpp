@@ -115,31 +115,114 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
   const double* link[2] = {record.mBuffers[0], record.mBuffers[1]};
   const double reference = DbToLinear(IsEbuMode(mMeasureMode) ? mRefLevelDb + kEbuDisplayOffsetDb
                                                               : mRefLevelDb);
-  for (int i = 0; i < frames; ++i) {
-    double post[2] = {in[0][i], in[1][i]};
-    if (!linked || state == kLinkBypass) {
+  if (!linked || state == kLinkBypass) {
+    for (int i = 0; i < frames; ++i) {
+      const double post[2] = {in[0][i], in[1][i]};
       out[0][i] = post[0];
       out[1][i] = post[1];
-      continue;
     }
-    FeedLatencyDetector(post, frames - i, frames);
-    const double fade = NextFadeGain();
+  } else if (mLatencyDetector.mActive || mLatencyDetector.mDone) {
+    // A measurement may end on any frame and reset the meters and the delay there: frame
+    // by frame.
+    for (int i = 0; i < frames; ++i) {
+      double post[2] = {in[0][i], in[1][i]};
+      FeedLatencyDetector(post, frames - i, frames);
+      const double fade = NextFadeGain();
+      double pre[2];
+      ReadPreSample(link, i, pre);
+      if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
+      const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
+      const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
+      const bool holdOff = NextHoldOff();
+      // A frame without a finite sample on either side is metered on neither, so no such
+      // sample enters a meter and the ratio of the two levels stays that of the frames both
+      // sides have.
+      const bool metered = hasPre && hasPost;
+      if (metered) MeterFrame(pre, post, holdOff, reference);
+      MatchFrame(metered, mPostMeter.WindowFull());
+      if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
+      MixFrame(pre, post, hasPre, preGain, appliedInverse, fade, out, i);
+    }
+  } else {
+    // No measurement: nothing changes the meters' set-up within the block, so each chunk
+    // gathers its frames, meters them side by side, then matches and mixes them.
+    for (int start = 0; start < frames; start += kReceiverChunk) {
+      const int n = std::min(kReceiverChunk, frames - start);
+      const int metered = GatherReceiverChunk(link, in, start, n);
+      MeterReceiverChunk(metered, reference);
+      MixReceiverChunk(in, out, start, n, preGain, appliedInverse);
+    }
+  }
+  if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
+}
+
+int Mevox::GatherReceiverChunk(const double* const* link, const double* const* in, int start,
+                               int n) {
+  ReceiverChunk& c = mChunk;
+  int metered = 0;
+  for (int j = 0; j < n; ++j) {
+    const int i = start + j;
+    const double post[2] = {in[0][i], in[1][i]};
     double pre[2];
     ReadPreSample(link, i, pre);
-    if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
+    c.pre[0][j] = pre[0];
+    c.pre[1][j] = pre[1];
     const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
     const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
     const bool holdOff = NextHoldOff();
-    // A frame without a finite sample on either side is metered on neither, so no such
-    // sample enters a meter and the ratio of the two levels stays that of the frames both
-    // sides have.
-    const bool metered = hasPre && hasPost;
-    if (metered) MeterFrame(pre, post, holdOff, reference);
-    MatchFrame(metered);
-    if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
-    MixFrame(pre, post, hasPre, preGain, appliedInverse, fade, out, i);
+    // As frame by frame: a frame lacking a finite sample on either side is metered on neither.
+    const bool isMetered = hasPre && hasPost;
+    c.flags[j] = static_cast<unsigned char>((hasPre ? kChunkHasPre : 0) |
+                                            (isMetered ? kChunkMetered : 0));
+    if (!isMetered) continue;
+    c.meterIn[0][metered] = holdOff ? 0.0 : pre[0];
+    c.meterIn[1][metered] = holdOff ? 0.0 : pre[1];
+    c.meterIn[2][metered] = holdOff ? 0.0 : post[0];
+    c.meterIn[3][metered] = holdOff ? 0.0 : post[1];
+    ++metered;
   }
-  if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
+  return metered;
+}
+
+void Mevox::MeterReceiverChunk(int metered, double reference) {
+  ReceiverChunk& c = mChunk;
+  c.postCountBefore = mPostMeter.mCount;
+  if (metered == 0) return;
+  LoudnessMeter::ProcessPair(mPreMeter, mPostMeter, c.meterIn[0], c.meterIn[1], c.meterIn[2],
+                             c.meterIn[3], c.preLevel, c.postLevel, metered);
+  // Per block, what frame by frame is left by the last metered frame: the held maximum
+  // (max of the levels in any order) and the pre-FX ratios to the reference.
+  double preMax = mPreMaxLoudness;
+  for (int k = 0; k < metered; ++k) preMax = std::max(preMax, c.preLevel[k]);
+  mPreMaxLoudness = preMax;
+  mPreLoudness = c.preLevel[metered - 1];
+  mPostLoudness = c.postLevel[metered - 1];
+  mPreDiff = mPreLoudness / reference;
+  mPreMaxDiff = mPreMaxLoudness / reference;
+}
+
+void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
+                             double preGain, double appliedInverse) {
+  const ReceiverChunk& c = mChunk;
+  int k = 0;
+  for (int j = 0; j < n; ++j) {
+    const int i = start + j;
+    const double fade = NextFadeGain();
+    if (mMatchMode == kMatchGainStage) mGainDiff = 1.0;
+    if ((c.flags[j] & kChunkMetered) != 0) {
+      const double pre = c.preLevel[k], post = c.postLevel[k];
+      // The post-FX meter's count after this frame, as ProcessSample keeps it.
+      const long long count = c.postCountBefore >= mPostMeter.mWindowLength
+                                  ? c.postCountBefore
+                                  : std::min<long long>(c.postCountBefore + k + 1,
+                                                        mPostMeter.mWindowLength);
+      ++k;
+      MatchLevels(pre, post, count >= mPostMeter.mWindowLength);
+    }
+    const double pre[2] = {c.pre[0][j], c.pre[1][j]};
+    const double post[2] = {in[0][i], in[1][i]};
+    MixFrame(pre, post, (c.flags[j] & kChunkHasPre) != 0, preGain, appliedInverse, fade, out, i);
+  }
 }
 
 int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames) {
@@ -212,17 +295,21 @@ inline void Mevox::MeterFrame(const double* pre, const double* post, bool holdOf
                           : mPostMeter.ProcessSample(post[0], post[1]);
 }
 
-inline void Mevox::MatchFrame(bool metered) {
+inline void Mevox::MatchFrame(bool metered, bool windowFull) {
   if (mMatchMode == kMatchGainStage) mGainDiff = 1.0;
   if (!metered) return;
-  const double p = std::max(mPostLoudness, kSilenceLevel);
-  const double q = std::max(mPreLoudness, kSilenceLevel);
+  MatchLevels(mPreLoudness, mPostLoudness, windowFull);
+}
+
+inline void Mevox::MatchLevels(double preLevel, double postLevel, bool windowFull) {
+  const double p = std::max(postLevel, kSilenceLevel);
+  const double q = std::max(preLevel, kSilenceLevel);
   switch (mMatchMode) {
     case kMatchGainStage:
-      mPostDiff = mPostLoudness / q;
+      mPostDiff = postLevel / q;
       break;
     case kMatchAuto:
-      if (!mPostMeter.WindowFull()) {
+      if (!windowFull) {
         mGainDiff = 1.0;
       } else {
         // A ratio that is not finite never becomes the gain: the last one stays.

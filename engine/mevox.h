@@ -135,9 +135,21 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void ReadPreSample(const double* const* link, int i, double* pre);
   bool NextHoldOff();
   void MeterFrame(const double* pre, const double* post, bool holdOff, double reference);
-  void MatchFrame(bool metered);
+  // windowFull: the post-FX meter's window, as it stands after this frame.
+  void MatchFrame(bool metered, bool windowFull);
+  // The match of one metered frame from its two levels.
+  void MatchLevels(double preLevel, double postLevel, bool windowFull);
   void MixFrame(const double* pre, const double* post, bool hasPre, double preGain,
                 double appliedInverse, double fade, double* const* out, int i);
+  // Without a measurement, a block goes in chunks of up to kReceiverChunk frames through
+  // three steps: gather each frame's pre-FX sample and flags and the metered frames' meter
+  // inputs (returns their number), meter them on both meters side by side, then match and
+  // mix frame by frame. The same results, bit for bit, as the frame-by-frame steps.
+  int GatherReceiverChunk(const double* const* link, const double* const* in, int start,
+                          int n);
+  void MeterReceiverChunk(int metered, double reference);
+  void MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
+                        double preGain, double appliedInverse);
   // The end steps, on the frame that ended the measurement with framesLeft frames of the
   // block still to process (that one included).
   void FinishLatencyMeasurement(int framesLeft, int frames);
@@ -260,6 +272,19 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   LoudnessMeter mPreMeter;
   LoudnessMeter mPostMeter;
   DelayLine mDelayLine[2];
+
+  // ---- the receiver's chunk scratch [audio] ----
+  static constexpr int kReceiverChunk = 128;
+  enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
+  struct ReceiverChunk {
+    double meterIn[4][kReceiverChunk];  // metered frames: pre-FX ch0, ch1, post-FX ch0, ch1
+    double preLevel[kReceiverChunk];    // the two meters' levels after each metered frame
+    double postLevel[kReceiverChunk];
+    double pre[2][kReceiverChunk];      // every frame's pre-FX sample (kNoPreSample: none)
+    unsigned char flags[kReceiverChunk];  // kChunkHasPre, kChunkMetered
+    int postCountBefore = 0;  // the post-FX meter's count before the chunk
+  };
+  ReceiverChunk mChunk;
 
   // ---- timing; the frame counts follow the rate in InitRateDependent ----
   double mSampleRate = 44100.0;

@@ -1,6 +1,7 @@
 #include "engine/dsp/loudness_meter.h"
 
 #include <cmath>
+#include <limits>
 
 double LoudnessMeter::IntegrationTime(double windowSeconds, int mode) {
   switch (mode) {
@@ -49,4 +50,189 @@ double LoudnessMeter::ProcessBlock(const double* ch0, const double* ch1, double*
     if (levels) levels[i] = last;
   }
   return last;
+}
+
+namespace {
+
+// Two lanes: lane 0 is meter a's, lane 1 meter b's. Lane-wise IEEE arithmetic gives each
+// lane exactly what the scalar code gives.
+typedef double V2 __attribute__((vector_size(16)));
+typedef long long M2 __attribute__((vector_size(16)));
+
+inline V2 Splat(double x) { return V2{x, x}; }
+
+inline V2 Sqrt(V2 x) {
+  // sqrt is correctly rounded, so the lanes may be taken in one instruction or two.
+  return V2{std::sqrt(x[0]), std::sqrt(x[1])};
+}
+
+// True when both lanes of m are set.
+inline bool Both(M2 m) { return (m[0] & m[1]) != 0; }
+
+// One section of both meters for one channel: the section's coefficients and history in
+// the two lanes.
+struct SectionLanes {
+  V2 b0, b1, b2, a1, a2, x1, x2, y1, y2, x0, y0;
+
+  void Load(const BiquadSection& a, const BiquadSection& b) {
+    b0 = V2{a.mB0, b.mB0};
+    b1 = V2{a.mB1, b.mB1};
+    b2 = V2{a.mB2, b.mB2};
+    a1 = V2{a.mA1, b.mA1};
+    a2 = V2{a.mA2, b.mA2};
+    LoadHistory(a, b);
+  }
+  void LoadHistory(const BiquadSection& a, const BiquadSection& b) {
+    x1 = V2{a.mX1, b.mX1};
+    x2 = V2{a.mX2, b.mX2};
+    y1 = V2{a.mY1, b.mY1};
+    y2 = V2{a.mY2, b.mY2};
+    x0 = V2{a.mX0, b.mX0};
+    y0 = V2{a.mY0, b.mY0};
+  }
+  void StoreHistory(BiquadSection& a, BiquadSection& b) const {
+    a.mX1 = x1[0]; b.mX1 = x1[1];
+    a.mX2 = x2[0]; b.mX2 = x2[1];
+    a.mY1 = y1[0]; b.mY1 = y1[1];
+    a.mY2 = y2[0]; b.mY2 = y2[1];
+    a.mX0 = x0[0]; b.mX0 = x0[1];
+    a.mY0 = y0[0]; b.mY0 = y0[1];
+  }
+  // BiquadSection::Process for a finite input, without committing: the caller commits
+  // once it knows the whole frame stayed finite.
+  V2 Output(V2 x) const {
+    const V2 acc = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    return acc + 1e-25;
+  }
+  void Commit(V2 x, V2 y) {
+    x0 = x;
+    y0 = y;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+  }
+};
+
+// The frame count ProcessSample keeps: one more per frame up to the window length.
+void AdvanceCount(LoudnessMeter& m, int n) {
+  if (m.mCount >= m.mWindowLength) return;
+  const long long next = static_cast<long long>(m.mCount) + n;
+  m.mCount = next < m.mWindowLength ? static_cast<int>(next) : m.mWindowLength;
+}
+
+template <bool kWeighted, bool kAveraged>
+void MeterPairLanes(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const double* a1,
+                    const double* b0, const double* b1, double* levelA, double* levelB,
+                    int n) {
+  enum { kS0 = LoudnessMeter::kShelf0, kH0 = LoudnessMeter::kHighPass0,
+         kS1 = LoudnessMeter::kShelf1, kH1 = LoudnessMeter::kHighPass1 };
+  SectionLanes shelf0, high0, shelf1, high1;
+  if (kWeighted) {
+    shelf0.Load(a.mKFilter[kS0], b.mKFilter[kS0]);
+    high0.Load(a.mKFilter[kH0], b.mKFilter[kH0]);
+    shelf1.Load(a.mKFilter[kS1], b.mKFilter[kS1]);
+    high1.Load(a.mKFilter[kH1], b.mKFilter[kH1]);
+  }
+  const V2 coeff{a.mCoeff, b.mCoeff};
+  V2 level{a.mLevel, b.mLevel};
+  for (int i = 0; i < n; ++i) {
+    V2 l{a0[i], b0[i]};
+    V2 r{a1[i], b1[i]};
+    // x - x is 0 exactly for a finite x and NaN else: check sums them over the frame.
+    V2 check = (l - l) + (r - r);
+    const V2 lx = l + 1e-25, rx = r + 1e-25;
+    V2 ls = lx, rs = rx, lhx = lx, rhx = rx;
+    if (kWeighted) {
+      ls = shelf0.Output(lx);
+      rs = shelf1.Output(rx);
+      lhx = ls + 1e-25;
+      rhx = rs + 1e-25;
+      l = high0.Output(lhx);
+      r = high1.Output(rhx);
+      check = check + (ls - ls) + (rs - rs) + (l - l) + (r - r);
+    }
+    V2 p = r * r + l * l;
+    if (kAveraged) p = p * 0.5;
+    check = check + (p - p);
+    if (!Both(check == 0.0)) {
+      // A sample, an output or a power that is not finite: this frame as ProcessSample does
+      // it, from the state before it, keeping the count to be advanced at the end.
+      a.mLevel = level[0];
+      b.mLevel = level[1];
+      if (kWeighted) {
+        shelf0.StoreHistory(a.mKFilter[kS0], b.mKFilter[kS0]);
+        high0.StoreHistory(a.mKFilter[kH0], b.mKFilter[kH0]);
+        shelf1.StoreHistory(a.mKFilter[kS1], b.mKFilter[kS1]);
+        high1.StoreHistory(a.mKFilter[kH1], b.mKFilter[kH1]);
+      }
+      const int countA = a.mCount, countB = b.mCount;
+      const double ra = a.ProcessSample(a0[i], a1[i]);
+      const double rb = b.ProcessSample(b0[i], b1[i]);
+      a.mCount = countA;
+      b.mCount = countB;
+      levelA[i] = ra;
+      levelB[i] = rb;
+      level = V2{a.mLevel, b.mLevel};
+      if (kWeighted) {
+        shelf0.LoadHistory(a.mKFilter[kS0], b.mKFilter[kS0]);
+        high0.LoadHistory(a.mKFilter[kH0], b.mKFilter[kH0]);
+        shelf1.LoadHistory(a.mKFilter[kS1], b.mKFilter[kS1]);
+        high1.LoadHistory(a.mKFilter[kH1], b.mKFilter[kH1]);
+      }
+      continue;
+    }
+    if (kWeighted) {
+      shelf0.Commit(lx, ls);
+      shelf1.Commit(rx, rs);
+      high0.Commit(lhx, l);
+      high1.Commit(rhx, r);
+    }
+    level = (level - p) * coeff + p;
+    const V2 result = Sqrt(level);
+    levelA[i] = result[0];
+    levelB[i] = result[1];
+  }
+  a.mLevel = level[0];
+  b.mLevel = level[1];
+  if (kWeighted) {
+    shelf0.StoreHistory(a.mKFilter[kS0], b.mKFilter[kS0]);
+    high0.StoreHistory(a.mKFilter[kH0], b.mKFilter[kH0]);
+    shelf1.StoreHistory(a.mKFilter[kS1], b.mKFilter[kS1]);
+    high1.StoreHistory(a.mKFilter[kH1], b.mKFilter[kH1]);
+  }
+  AdvanceCount(a, n);
+  AdvanceCount(b, n);
+}
+
+// Whether every K-weighting section of m leaves its sum undivided (mA0Norm is 1.0).
+bool SectionsUnnormalised(const LoudnessMeter& m) {
+  for (const BiquadSection& s : m.mKFilter)
+    if (s.mA0Norm != 1.0) return false;
+  return true;
+}
+
+}  // namespace
+
+void LoudnessMeter::ProcessPair(LoudnessMeter& a, LoudnessMeter& b, const double* a0,
+                                const double* a1, const double* b0, const double* b1,
+                                double* levelA, double* levelB, int n) {
+  if (n <= 0) return;
+  if (a.mMode == b.mMode) {
+    switch (a.mMode) {
+      case kRmsSummed: MeterPairLanes<false, false>(a, b, a0, a1, b0, b1, levelA, levelB, n); return;
+      case kRmsAveraged: MeterPairLanes<false, true>(a, b, a0, a1, b0, b1, levelA, levelB, n); return;
+      case kEbuR128ML:
+      case kEbuR128SL:
+        if (SectionsUnnormalised(a) && SectionsUnnormalised(b)) {
+          MeterPairLanes<true, false>(a, b, a0, a1, b0, b1, levelA, levelB, n);
+          return;
+        }
+        break;
+      default: break;
+    }
+  }
+  // The meters are independent: one after the other gives what frame by frame gives.
+  a.ProcessBlock(a0, a1, levelA, n);
+  b.ProcessBlock(b0, b1, levelB, n);
 }

@@ -104,7 +104,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void AutoAssignLink();
   void JoinLinkChannel();
   void LeaveLinkChannel();
-  // [any] Copies the table's counts into the occupancy flags; no lock needed.
+  // [any] Copies the table's counts into the occupancy flags when the table changed since
+  // the last copy, and hands the role to the channel menu; no lock needed.
   void RefreshLinkOccupancy();
   void MoveLink(int role, int channel);
   // Finds a channel to pair with, or rejoins the current one when none is free.
@@ -232,6 +233,11 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   std::atomic<bool> mHasSender[kLinkTableSize];
   std::atomic<bool> mHasReceiver[kLinkTableSize];
   std::atomic<IMyPopupMenuChannel*> mChannelPopup{nullptr};
+  // Refreshes asked for and not yet done; the caller that raises it from 0 runs them.
+  std::atomic<uint32_t> mRefreshRequests{0};
+  // The gLinkTableVersion the flags were last computed at (0: never); only the running
+  // refresh touches it.
+  uint64_t mOccupancyVersion = 0;
 
   // ---- parameter mirrors; the values here are the parameters' defaults ----
   int mLatency = 0;

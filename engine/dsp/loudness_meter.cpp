@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 double LoudnessMeter::IntegrationTime(double windowSeconds, int mode) {
   switch (mode) {
     case kEbuR128ML: return 0.4;
@@ -63,7 +67,11 @@ inline V2 Splat(double x) { return V2{x, x}; }
 
 inline V2 Sqrt(V2 x) {
   // sqrt is correctly rounded, so the lanes may be taken in one instruction or two.
+#if defined(__SSE2__)
+  return _mm_sqrt_pd(x);
+#else
   return V2{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
 }
 
 // True when both lanes of m are set.
@@ -205,6 +213,123 @@ void MeterPairLanes(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const 
   AdvanceCount(b, n);
 }
 
+// Frames per pass of the fast kernel: its feed-forward sums stay in this, on the stack.
+constexpr int kPassFrames = 128;
+
+// The shelf's feed-forward sum b0 x + b1 x1 + b2 x2 of a whole pass, ahead of the
+// recursions: it depends on the inputs alone, and the recursion then subtracts from it in
+// the order the section sums in, so every output stays the same.
+inline void ShelfFeedForward(const SectionLanes& s, const double* a, const double* b, int n,
+                             V2* ff, V2* x1, V2* x2) {
+  V2 p1 = *x1, p2 = *x2;
+  for (int i = 0; i < n; ++i) {
+    const V2 x = V2{a[i], b[i]} + 1e-25;
+    ff[i] = s.b0 * x + s.b1 * p1 + s.b2 * p2;
+    p2 = p1;
+    p1 = x;
+  }
+  *x1 = p1;
+  *x2 = p2;
+}
+
+// The four recursions of both meters (the two sections of each channel) and the two
+// levels, in one loop, with no check per frame: a sample, output or power that is not
+// finite makes the level recursion not finite for good, so one look at the levels after
+// the pass tells whether every frame of it was finite. Returns false, leaving the meters
+// untouched, when one was not (levelA and levelB then hold nothing of use).
+template <bool kWeighted, bool kAveraged>
+bool MeterPairPass(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const double* a1,
+                   const double* b0, const double* b1, double* levelA, double* levelB,
+                   int n) {
+  enum { kS0 = LoudnessMeter::kShelf0, kH0 = LoudnessMeter::kHighPass0,
+         kS1 = LoudnessMeter::kShelf1, kH1 = LoudnessMeter::kHighPass1 };
+  SectionLanes shelf0{}, high0{}, shelf1{}, high1{};
+  V2 ff0[kPassFrames], ff1[kPassFrames];
+  if (kWeighted) {
+    shelf0.Load(a.mKFilter[kS0], b.mKFilter[kS0]);
+    high0.Load(a.mKFilter[kH0], b.mKFilter[kH0]);
+    shelf1.Load(a.mKFilter[kS1], b.mKFilter[kS1]);
+    high1.Load(a.mKFilter[kH1], b.mKFilter[kH1]);
+    ShelfFeedForward(shelf0, a0, b0, n, ff0, &shelf0.x1, &shelf0.x2);
+    ShelfFeedForward(shelf1, a1, b1, n, ff1, &shelf1.x1, &shelf1.x2);
+  }
+  const V2 coeff{a.mCoeff, b.mCoeff};
+  V2 level{a.mLevel, b.mLevel};
+  // Locals, so that the compiler keeps the histories in registers.
+  V2 sy1L = shelf0.y1, sy2L = shelf0.y2, sy1R = shelf1.y1, sy2R = shelf1.y2;
+  V2 hx1L = high0.x1, hx2L = high0.x2, hx1R = high1.x1, hx2R = high1.x2;
+  V2 hy1L = high0.y1, hy2L = high0.y2, hy1R = high1.y1, hy2R = high1.y2;
+  V2 syL = shelf0.y0, syR = shelf1.y0, hyL = high0.y0, hyR = high1.y0;
+  for (int i = 0; i < n; ++i) {
+    V2 l, r;
+    if (kWeighted) {
+      syL = (ff0[i] - shelf0.a1 * sy1L - shelf0.a2 * sy2L) + 1e-25;
+      syR = (ff1[i] - shelf1.a1 * sy1R - shelf1.a2 * sy2R) + 1e-25;
+      sy2L = sy1L;
+      sy1L = syL;
+      sy2R = sy1R;
+      sy1R = syR;
+      const V2 hxL = syL + 1e-25, hxR = syR + 1e-25;
+      hyL = (high0.b0 * hxL + high0.b1 * hx1L + high0.b2 * hx2L - high0.a1 * hy1L -
+             high0.a2 * hy2L) + 1e-25;
+      hyR = (high1.b0 * hxR + high1.b1 * hx1R + high1.b2 * hx2R - high1.a1 * hy1R -
+             high1.a2 * hy2R) + 1e-25;
+      hx2L = hx1L;
+      hx1L = hxL;
+      hx2R = hx1R;
+      hx1R = hxR;
+      hy2L = hy1L;
+      hy1L = hyL;
+      hy2R = hy1R;
+      hy1R = hyR;
+      l = hyL;
+      r = hyR;
+    } else {
+      l = V2{a0[i], b0[i]};
+      r = V2{a1[i], b1[i]};
+    }
+    V2 p = r * r + l * l;
+    if (kAveraged) p = p * 0.5;
+    level = (level - p) * coeff + p;
+    const V2 result = Sqrt(level);
+    levelA[i] = result[0];
+    levelB[i] = result[1];
+  }
+  if (!Both((level - level) == 0.0)) return false;
+  a.mLevel = level[0];
+  b.mLevel = level[1];
+  if (kWeighted) {
+    shelf0.y1 = sy1L; shelf0.y2 = sy2L; shelf1.y1 = sy1R; shelf1.y2 = sy2R;
+    shelf0.y0 = syL; shelf1.y0 = syR;
+    shelf0.x0 = shelf0.x1; shelf1.x0 = shelf1.x1;
+    high0.x1 = hx1L; high0.x2 = hx2L; high1.x1 = hx1R; high1.x2 = hx2R;
+    high0.y1 = hy1L; high0.y2 = hy2L; high1.y1 = hy1R; high1.y2 = hy2R;
+    high0.x0 = hx1L; high1.x0 = hx1R;
+    high0.y0 = hyL; high1.y0 = hyR;
+    shelf0.StoreHistory(a.mKFilter[kS0], b.mKFilter[kS0]);
+    high0.StoreHistory(a.mKFilter[kH0], b.mKFilter[kH0]);
+    shelf1.StoreHistory(a.mKFilter[kS1], b.mKFilter[kS1]);
+    high1.StoreHistory(a.mKFilter[kH1], b.mKFilter[kH1]);
+  }
+  AdvanceCount(a, n);
+  AdvanceCount(b, n);
+  return true;
+}
+
+// Passes of the fast kernel; a pass that met a value that is not finite is done again, from
+// the same state, frame by frame with the checks.
+template <bool kWeighted, bool kAveraged>
+void MeterPair(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const double* a1,
+               const double* b0, const double* b1, double* levelA, double* levelB, int n) {
+  for (int start = 0; start < n; start += kPassFrames) {
+    const int m = n - start < kPassFrames ? n - start : kPassFrames;
+    if (!MeterPairPass<kWeighted, kAveraged>(a, b, a0 + start, a1 + start, b0 + start,
+                                             b1 + start, levelA + start, levelB + start, m))
+      MeterPairLanes<kWeighted, kAveraged>(a, b, a0 + start, a1 + start, b0 + start,
+                                           b1 + start, levelA + start, levelB + start, m);
+  }
+}
+
 // Whether every K-weighting section of m leaves its sum undivided (mA0Norm is 1.0).
 bool SectionsUnnormalised(const LoudnessMeter& m) {
   for (const BiquadSection& s : m.mKFilter)
@@ -220,12 +345,12 @@ void LoudnessMeter::ProcessPair(LoudnessMeter& a, LoudnessMeter& b, const double
   if (n <= 0) return;
   if (a.mMode == b.mMode) {
     switch (a.mMode) {
-      case kRmsSummed: MeterPairLanes<false, false>(a, b, a0, a1, b0, b1, levelA, levelB, n); return;
-      case kRmsAveraged: MeterPairLanes<false, true>(a, b, a0, a1, b0, b1, levelA, levelB, n); return;
+      case kRmsSummed: MeterPair<false, false>(a, b, a0, a1, b0, b1, levelA, levelB, n); return;
+      case kRmsAveraged: MeterPair<false, true>(a, b, a0, a1, b0, b1, levelA, levelB, n); return;
       case kEbuR128ML:
       case kEbuR128SL:
         if (SectionsUnnormalised(a) && SectionsUnnormalised(b)) {
-          MeterPairLanes<true, false>(a, b, a0, a1, b0, b1, levelA, levelB, n);
+          MeterPair<true, false>(a, b, a0, a1, b0, b1, levelA, levelB, n);
           return;
         }
         break;

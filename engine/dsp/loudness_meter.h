@@ -72,8 +72,7 @@ struct LoudnessMeter {
   // two meters' recursions run lane by lane in one loop, each in its own order of
   // operations; a frame that meets a sample, an output or a power that is not finite is
   // metered by ProcessSample itself. Meters in different modes, or in VU or Max Peak, go
-  // one after the other. a and b are distinct; a level array may be the memory of an input
-  // of the same meter (each frame is read before its results are written).
+  // one after the other. a and b are distinct, and the level arrays overlap no input.
   // [audio], mutex held; no allocation.
   static void ProcessPair(LoudnessMeter& a, LoudnessMeter& b, const double* a0,
                           const double* a1, const double* b0, const double* b1,

@@ -328,7 +328,7 @@ TEST(LoudnessMeter, NonFiniteSamplesCountAsSilence) {
 // Two meters side by side give, bit for bit, what each gives frame by frame: levels, counts,
 // levels held and filter histories, in every mode and in two different modes, across
 // blocks of any size, with samples that are not finite and frames whose filters or power
-// overflow, and with a level array over an input.
+// overflow.
 TEST(LoudnessMeter, ProcessPairMatchesFrameByFrame) {
   const double fs = 44100.0;
   const int total = 4000;
@@ -357,16 +357,17 @@ TEST(LoudnessMeter, ProcessPairMatchesFrameByFrame) {
         expectA[n] = ea.ProcessSample(l[n], r[n]);
         expectB[n] = eb.ProcessSample(l2[n], r2[n]);
       }
-      std::vector<double> ch0 = l, levelB(total);
+      std::vector<double> levelA(total), levelB(total);
       int pos = 0;
       for (int size : {1, 0, 5, 1300, 2000, 694}) {
-        LoudnessMeter::ProcessPair(a, b, ch0.data() + pos, r.data() + pos, l2.data() + pos,
-                                   r2.data() + pos, ch0.data() + pos, levelB.data() + pos, size);
+        LoudnessMeter::ProcessPair(a, b, l.data() + pos, r.data() + pos, l2.data() + pos,
+                                   r2.data() + pos, levelA.data() + pos, levelB.data() + pos,
+                                   size);
         pos += size;
       }
       ASSERT_EQ(pos, total);
       for (int n = 0; n < total; ++n) {
-        ASSERT_EQ(ch0[n], expectA[n]) << n;
+        ASSERT_EQ(levelA[n], expectA[n]) << n;
         ASSERT_EQ(levelB[n], expectB[n]) << n;
       }
       for (const auto& [got, want] : {std::pair<LoudnessMeter*, LoudnessMeter*>{&a, &ea}, {&b, &eb}}) {

@@ -2,6 +2,7 @@
 // the chain; the receiver meters both sides, matches and outputs A/B or delta.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/mevox.h"
@@ -18,6 +19,17 @@ inline double FlooredGain(double gain) {
 
 // Stands for the pre-FX sample of a frame that has none, or none that is finite.
 const double kNoPreSample = std::numeric_limits<double>::quiet_NaN();
+
+// Whether frames 0..n-1 of the four buffers are all finite: x - x is 0 for a finite x and NaN
+// else, and a NaN stays in a sum.
+bool AllFinite(const double* a, const double* b, const double* c, const double* d, int n) {
+  double s0 = 0.0, s1 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    s0 += (a[i] - a[i]) + (b[i] - b[i]);
+    s1 += (c[i] - c[i]) + (d[i] - d[i]);
+  }
+  return s0 == 0.0 && s1 == 0.0;
+}
 }  // namespace
 
 void Mevox::OnAudioBlock(double** inputs, double** outputs, int frames) {
@@ -159,6 +171,23 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
 int Mevox::GatherReceiverChunk(const double* const* link, const double* const* in, int start,
                                int n) {
   ReceiverChunk& c = mChunk;
+  // The plain chunk: no latency delay, no hold-off, and every sample on both sides finite.
+  // Then each frame is metered on what the link buffers and the input hold: no copy.
+  const bool wire = mLatency == 0 || (mDelayLine[0].mLength == 0 && mDelayLine[1].mLength == 0);
+  if (wire && mHoldOffCounter < 2 && start + n <= kLinkBufferFrames &&
+      AllFinite(link[0] + start, link[1] + start, in[0] + start, in[1] + start, n)) {
+    mHoldOffCounter = 0;
+    c.preSample[0] = link[0] + start;
+    c.preSample[1] = link[1] + start;
+    c.meterSource[0] = link[0] + start;
+    c.meterSource[1] = link[1] + start;
+    c.meterSource[2] = in[0] + start;
+    c.meterSource[3] = in[1] + start;
+    std::memset(c.flags, kChunkHasPre | kChunkMetered, static_cast<size_t>(n));
+    return n;
+  }
+  for (int ch = 0; ch < 2; ++ch) c.preSample[ch] = c.pre[ch];
+  for (int ch = 0; ch < 4; ++ch) c.meterSource[ch] = c.meterIn[ch];
   int metered = 0;
   for (int j = 0; j < n; ++j) {
     const int i = start + j;
@@ -188,8 +217,9 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
   ReceiverChunk& c = mChunk;
   c.postCountBefore = mPostMeter.mCount;
   if (metered == 0) return;
-  LoudnessMeter::ProcessPair(mPreMeter, mPostMeter, c.meterIn[0], c.meterIn[1], c.meterIn[2],
-                             c.meterIn[3], c.preLevel, c.postLevel, metered);
+  LoudnessMeter::ProcessPair(mPreMeter, mPostMeter, c.meterSource[0], c.meterSource[1],
+                             c.meterSource[2], c.meterSource[3], c.preLevel, c.postLevel,
+                             metered);
   // Per block, what frame by frame is left by the last metered frame: the held maximum
   // (max of the levels in any order) and the pre-FX ratios to the reference.
   double preMax = mPreMaxLoudness;
@@ -203,26 +233,91 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
 
 void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
                              double preGain, double appliedInverse) {
+  // MatchFrame, NextFadeGain and MixFrame of each frame, on locals: the block's settings
+  // stay in registers (a store to the output could otherwise be a store to a member).
   const ReceiverChunk& c = mChunk;
+  const double* const pre0 = c.preSample[0];
+  const double* const pre1 = c.preSample[1];
+  const double* const post0 = in[0] + start;
+  const double* const post1 = in[1] + start;
+  double* const out0 = out[0] + start;
+  double* const out1 = out[1] + start;
+  const int match = mMatchMode;
+  const bool gainStage = match == kMatchGainStage;
+  const bool inverse = !gainStage && mInverseMatch != 0;
+  const bool playPre = mABFX == 0;
+  const bool delta = mDeltaMonitor == 1;
+  const double driveDivisor = FlooredGain(mDrive);
+  const int window = mPostMeter.mWindowLength;
+  int count = c.postCountBefore;
+  double gainDiff = mGainDiff;
+  int mute = mMuteCounter;
+  int fadeCounter = mFadeCounter;
+  const double fadeLength = mFadeLength;
   int k = 0;
   for (int j = 0; j < n; ++j) {
-    const int i = start + j;
-    const double fade = NextFadeGain();
-    if (mMatchMode == kMatchGainStage) mGainDiff = 1.0;
-    if ((c.flags[j] & kChunkMetered) != 0) {
-      const double pre = c.preLevel[k], post = c.postLevel[k];
-      // The post-FX meter's count after this frame, as ProcessSample keeps it.
-      const long long count = c.postCountBefore >= mPostMeter.mWindowLength
-                                  ? c.postCountBefore
-                                  : std::min<long long>(c.postCountBefore + k + 1,
-                                                        mPostMeter.mWindowLength);
-      ++k;
-      MatchLevels(pre, post, count >= mPostMeter.mWindowLength);
+    double fade = 1.0;
+    if (fadeCounter < 2) {
+      fadeCounter = 0;
+    } else {
+      --fadeCounter;
+      fade = 1.0 - static_cast<double>(fadeCounter) / fadeLength;
     }
-    const double pre[2] = {c.pre[0][j], c.pre[1][j]};
-    const double post[2] = {in[0][i], in[1][i]};
-    MixFrame(pre, post, (c.flags[j] & kChunkHasPre) != 0, preGain, appliedInverse, fade, out, i);
+    if (gainStage) gainDiff = 1.0;
+    const unsigned char flags = c.flags[j];
+    if (flags & kChunkMetered) {
+      // The post-FX meter's count after this frame, as ProcessSample keeps it.
+      if (count < window) ++count;
+      if (match == kMatchAuto) {
+        if (count < window) {
+          gainDiff = 1.0;
+        } else {
+          // A ratio that is not finite never becomes the gain: the last one stays.
+          const double ratio = std::max(c.postLevel[k], kSilenceLevel) /
+                               std::max(c.preLevel[k], kSilenceLevel);
+          if (std::isfinite(ratio)) gainDiff = ratio;
+        }
+      }
+      ++k;
+    }
+    const bool muted = mute > 0;
+    if (muted) --mute;
+    const bool hasPre = (flags & kChunkHasPre) != 0;
+    const double gainDivisor = FlooredGain(gainDiff);
+    const double pre[2] = {pre0[j], pre1[j]};
+    const double post[2] = {post0[j], post1[j]};
+    double v[2];
+    for (int ch = 0; ch < 2; ++ch) {
+      double o;
+      const double preOut = gainStage ? pre[ch] * preGain : pre[ch];
+      if (!hasPre && (playPre || delta)) {
+        o = 0.0;
+      } else if (playPre) {
+        o = preOut;
+      } else {
+        double qv;
+        if (gainStage) qv = post[ch] / driveDivisor * preGain;
+        else if (!inverse) qv = post[ch] / gainDivisor;
+        else qv = post[ch];
+        if (delta) o = (inverse ? pre[ch] * appliedInverse : preOut) - qv;
+        else o = qv;
+      }
+      v[ch] = muted ? 0.0 : o * fade;
+    }
+    out0[j] = std::isfinite(v[0]) ? v[0] : 0.0;
+    out1[j] = std::isfinite(v[1]) ? v[1] : 0.0;
   }
+  // The post-FX difference as the last metered frame left it.
+  if (k > 0) {
+    const double postLevel = c.postLevel[k - 1];
+    const double q = std::max(c.preLevel[k - 1], kSilenceLevel);
+    if (gainStage) mPostDiff = postLevel / q;
+    else if (match == kMatchAuto) mPostDiff = 1.0;
+    else mPostDiff = std::max(postLevel, kSilenceLevel) / q / FlooredGain(gainDiff);
+  }
+  mGainDiff = gainDiff;
+  mMuteCounter = mute;
+  mFadeCounter = fadeCounter;
 }
 
 int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames) {

@@ -288,6 +288,10 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
     double postLevel[kReceiverChunk];
     double pre[2][kReceiverChunk];      // every frame's pre-FX sample (kNoPreSample: none)
     unsigned char flags[kReceiverChunk];  // kChunkHasPre, kChunkMetered
+    // Every frame's pre-FX sample (pre, or the link buffers themselves), and what the meters
+    // take (meterIn, or the link buffers and the input themselves).
+    const double* preSample[2] = {nullptr, nullptr};
+    const double* meterSource[4] = {nullptr, nullptr, nullptr, nullptr};
     int postCountBefore = 0;  // the post-FX meter's count before the chunk
   };
   ReceiverChunk mChunk;

@@ -1,6 +1,7 @@
 #include "engine/dsp/loudness_meter.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -213,6 +214,13 @@ void MeterPairLanes(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const 
   AdvanceCount(b, n);
 }
 
+// Whether both lanes of the high-pass section's input history are, bit for bit, the shelf's
+// output history plus 1e-25.
+inline bool DerivedInputs(const SectionLanes& shelf, const SectionLanes& high) {
+  const V2 x1 = shelf.y1 + 1e-25, x2 = shelf.y2 + 1e-25;
+  return std::memcmp(&x1, &high.x1, sizeof x1) == 0 && std::memcmp(&x2, &high.x2, sizeof x2) == 0;
+}
+
 // Frames per pass of the fast kernel: its feed-forward sums stay in this, on the stack.
 constexpr int kPassFrames = 128;
 
@@ -253,11 +261,16 @@ bool MeterPairPass(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const d
     ShelfFeedForward(shelf0, a0, b0, n, ff0, &shelf0.x1, &shelf0.x2);
     ShelfFeedForward(shelf1, a1, b1, n, ff1, &shelf1.x1, &shelf1.x2);
   }
+  // Each high-pass input is its shelf's output plus 1e-25, so after two frames through both
+  // sections the high-pass input history is the shelf output history plus 1e-25, and the
+  // loop derives it rather than keep it (eight histories fit the registers, twelve do not).
+  // Right after a clear or an overflow it is not yet so: frame by frame then.
+  if (kWeighted && !(DerivedInputs(shelf0, high0) && DerivedInputs(shelf1, high1)))
+    return false;
   const V2 coeff{a.mCoeff, b.mCoeff};
   V2 level{a.mLevel, b.mLevel};
   // Locals, so that the compiler keeps the histories in registers.
   V2 sy1L = shelf0.y1, sy2L = shelf0.y2, sy1R = shelf1.y1, sy2R = shelf1.y2;
-  V2 hx1L = high0.x1, hx2L = high0.x2, hx1R = high1.x1, hx2R = high1.x2;
   V2 hy1L = high0.y1, hy2L = high0.y2, hy1R = high1.y1, hy2R = high1.y2;
   V2 syL = shelf0.y0, syR = shelf1.y0, hyL = high0.y0, hyR = high1.y0;
   for (int i = 0; i < n; ++i) {
@@ -265,19 +278,17 @@ bool MeterPairPass(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const d
     if (kWeighted) {
       syL = (ff0[i] - shelf0.a1 * sy1L - shelf0.a2 * sy2L) + 1e-25;
       syR = (ff1[i] - shelf1.a1 * sy1R - shelf1.a2 * sy2R) + 1e-25;
+      const V2 hxL = syL + 1e-25, hxR = syR + 1e-25;
+      const V2 hx1L = sy1L + 1e-25, hx1R = sy1R + 1e-25;
+      const V2 hx2L = sy2L + 1e-25, hx2R = sy2R + 1e-25;
       sy2L = sy1L;
       sy1L = syL;
       sy2R = sy1R;
       sy1R = syR;
-      const V2 hxL = syL + 1e-25, hxR = syR + 1e-25;
       hyL = (high0.b0 * hxL + high0.b1 * hx1L + high0.b2 * hx2L - high0.a1 * hy1L -
              high0.a2 * hy2L) + 1e-25;
       hyR = (high1.b0 * hxR + high1.b1 * hx1R + high1.b2 * hx2R - high1.a1 * hy1R -
              high1.a2 * hy2R) + 1e-25;
-      hx2L = hx1L;
-      hx1L = hxL;
-      hx2R = hx1R;
-      hx1R = hxR;
       hy2L = hy1L;
       hy1L = hyL;
       hy2R = hy1R;
@@ -302,9 +313,10 @@ bool MeterPairPass(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const d
     shelf0.y1 = sy1L; shelf0.y2 = sy2L; shelf1.y1 = sy1R; shelf1.y2 = sy2R;
     shelf0.y0 = syL; shelf1.y0 = syR;
     shelf0.x0 = shelf0.x1; shelf1.x0 = shelf1.x1;
-    high0.x1 = hx1L; high0.x2 = hx2L; high1.x1 = hx1R; high1.x2 = hx2R;
+    high0.x1 = sy1L + 1e-25; high0.x2 = sy2L + 1e-25;
+    high1.x1 = sy1R + 1e-25; high1.x2 = sy2R + 1e-25;
     high0.y1 = hy1L; high0.y2 = hy2L; high1.y1 = hy1R; high1.y2 = hy2R;
-    high0.x0 = hx1L; high1.x0 = hx1R;
+    high0.x0 = high0.x1; high1.x0 = high1.x1;
     high0.y0 = hyL; high1.y0 = hyR;
     shelf0.StoreHistory(a.mKFilter[kS0], b.mKFilter[kS0]);
     high0.StoreHistory(a.mKFilter[kH0], b.mKFilter[kH0]);

@@ -20,6 +20,111 @@ inline double FlooredGain(double gain) {
 // Stands for the pre-FX sample of a frame that has none, or none that is finite.
 const double kNoPreSample = std::numeric_limits<double>::quiet_NaN();
 
+// A receiver chunk's flags of a frame.
+enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
+
+// What a receiver's processed frame puts out, by the block's settings: the pre-FX side (A/B
+// on A), the post-FX side (B) or the delta, each as matched in its match mode.
+enum MixKind {
+  kMixPre,           // pre
+  kMixPreGained,     // pre x pre-FX gain (gain stage)
+  kMixPost,          // post / gain difference
+  kMixPostStaged,    // post / drive x pre-FX gain (gain stage)
+  kMixPostInverse,   // post, matched by the sender's division (InverseMatch)
+  kMixDelta,         // pre - post / gain difference
+  kMixDeltaStaged,   // pre x pre-FX gain - post / drive x pre-FX gain
+  kMixDeltaInverse,  // pre x the division taken back - post
+};
+
+// One chunk's match and mix: inputs, settings, and the state the frames carry on.
+struct ChunkMix {
+  const double* pre[2];
+  const double* post[2];
+  double* out[2];
+  const unsigned char* flags;
+  const double* preLevel;
+  const double* postLevel;
+  int n;
+  int match;
+  int window;
+  int count;  // the post-FX meter's count, as ProcessSample keeps it
+  double gainDiff;
+  int mute;
+  int fadeCounter;
+  double fadeLength;
+  double preGain, appliedInverse, driveDivisor;
+  int metered = 0;  // metered frames so far
+};
+
+template <int kKind>
+inline double MixSample(double pre, double post, bool hasPre, double gainDivisor,
+                        const ChunkMix& m) {
+  switch (kKind) {
+    case kMixPre: return hasPre ? pre : 0.0;
+    case kMixPreGained: return hasPre ? pre * m.preGain : 0.0;
+    case kMixPost: return post / gainDivisor;
+    case kMixPostStaged: return post / m.driveDivisor * m.preGain;
+    case kMixPostInverse: return post;
+    case kMixDelta: return hasPre ? pre - post / gainDivisor : 0.0;
+    case kMixDeltaStaged: return hasPre ? pre * m.preGain - post / m.driveDivisor * m.preGain : 0.0;
+    default: return hasPre ? pre * m.appliedInverse - post : 0.0;
+  }
+}
+
+// MatchFrame, NextFadeGain and MixFrame of each frame of the chunk. kRamp: a mute or a fade
+// may run; without, every frame's fade is 1.0 and nothing is muted.
+template <int kKind, bool kRamp>
+void MixChunk(ChunkMix& m) {
+  const bool gainStage = m.match == kMatchGainStage;
+  const bool automatic = m.match == kMatchAuto;
+  int count = m.count, k = m.metered, mute = m.mute, fadeCounter = m.fadeCounter;
+  double gainDiff = m.gainDiff;
+  for (int j = 0; j < m.n; ++j) {
+    double fade = 1.0;
+    bool muted = false;
+    if (kRamp) {
+      if (fadeCounter < 2) {
+        fadeCounter = 0;
+      } else {
+        --fadeCounter;
+        fade = 1.0 - static_cast<double>(fadeCounter) / m.fadeLength;
+      }
+      muted = mute > 0;
+      if (muted) --mute;
+    }
+    if (gainStage) gainDiff = 1.0;
+    const unsigned char flags = m.flags[j];
+    if (flags & kChunkMetered) {
+      if (count < m.window) ++count;
+      if (automatic) {
+        if (count < m.window) {
+          gainDiff = 1.0;
+        } else {
+          // A ratio that is not finite never becomes the gain: the last one stays.
+          const double ratio = std::max(m.postLevel[k], kSilenceLevel) /
+                               std::max(m.preLevel[k], kSilenceLevel);
+          if (std::isfinite(ratio)) gainDiff = ratio;
+        }
+      }
+      ++k;
+    }
+    const bool hasPre = (flags & kChunkHasPre) != 0;
+    const double gainDivisor = FlooredGain(gainDiff);
+    for (int ch = 0; ch < 2; ++ch) {
+      const double o = MixSample<kKind>(m.pre[ch][j], m.post[ch][j], hasPre, gainDivisor, m);
+      // A processed frame never puts out a sample that is not finite, whatever reached it.
+      const double v = kRamp ? (muted ? 0.0 : o * fade) : o;
+      m.out[ch][j] = std::isfinite(v) ? v : 0.0;
+    }
+  }
+  if (!kRamp && fadeCounter == 1) fadeCounter = 0;
+  m.count = count;
+  m.metered = k;
+  m.mute = mute;
+  m.fadeCounter = fadeCounter;
+  m.gainDiff = gainDiff;
+}
+
 // Whether frames 0..n-1 of the four buffers are all finite: x - x is 0 for a finite x and NaN
 // else, and a NaN stays in a sum.
 bool AllFinite(const double* a, const double* b, const double* c, const double* d, int n) {
@@ -85,10 +190,14 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* 
     preDivisor = FlooredGain(record.mPreGain.load(std::memory_order_relaxed));
     inverseDivisor = FlooredGain(record.mInverseGain.load(std::memory_order_relaxed));
   }
-  if (state == kLinkNormal) {
+  // A division by 1.0 gives the sample itself (a signalling NaN aside, which would come out
+  // quiet, and either NaN reaches the receiver as no pre-FX sample): skipped.
+  if (state == kLinkNormal && (preDivisor != 1.0 || inverseDivisor != 1.0)) {
     const int numDistinct = stereo ? 2 : 1;
-    for (int i = 0; i < frames; ++i)
-      for (int c = 0; c < numDistinct; ++c) in[c][i] = (in[c][i] / preDivisor) / inverseDivisor;
+    for (int c = 0; c < numDistinct; ++c) {
+      double* const x = in[c];
+      for (int i = 0; i < frames; ++i) x[i] = (x[i] / preDivisor) / inverseDivisor;
+    }
   }
   const int count = std::min(frames, kLinkBufferFrames);
   CopyDoublesAt(in[0], record.mBuffers[0], count, 0);
@@ -99,18 +208,34 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* 
 
 void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out,
                                 int frames) {
-  for (int i = 0; i < frames; ++i) {
-    const double l = in[0][i], r = in[1][i];
-    double ol = 0.0, orr = 0.0;
-    switch (state) {
-      case kLinkNormal: ol = l * mDrive; orr = r * mDrive; break;
-      case kLinkSilence: break;
-      case kLinkImpulse: ol = orr = i == 0 ? 1.0 : 0.0; break;
-      case kLinkBypass: ol = l; orr = r; break;
-      default: ol = l * mDrive; orr = r * mDrive; break;
-    }
-    out[0][i] = ol;
-    out[1][i] = orr;
+  const double* const l = in[0];
+  const double* const r = in[1];
+  double* const ol = out[0];
+  double* const orr = out[1];
+  const double drive = mDrive;
+  // One state for the whole block. Each frame is read before it is written, as the
+  // outputs may be the inputs (and channel 1 channel 0, in mono).
+  switch (state) {
+    case kLinkSilence:
+      for (int i = 0; i < frames; ++i) ol[i] = orr[i] = 0.0;
+      break;
+    case kLinkImpulse:
+      for (int i = 0; i < frames; ++i) ol[i] = orr[i] = i == 0 ? 1.0 : 0.0;
+      break;
+    case kLinkBypass:
+      for (int i = 0; i < frames; ++i) {
+        const double a = l[i], b = r[i];
+        ol[i] = a;
+        orr[i] = b;
+      }
+      break;
+    default:
+      for (int i = 0; i < frames; ++i) {
+        const double a = l[i] * drive, b = r[i] * drive;
+        ol[i] = a;
+        orr[i] = b;
+      }
+      break;
   }
 }
 
@@ -233,91 +358,58 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
 
 void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
                              double preGain, double appliedInverse) {
-  // MatchFrame, NextFadeGain and MixFrame of each frame, on locals: the block's settings
-  // stay in registers (a store to the output could otherwise be a store to a member).
   const ReceiverChunk& c = mChunk;
-  const double* const pre0 = c.preSample[0];
-  const double* const pre1 = c.preSample[1];
-  const double* const post0 = in[0] + start;
-  const double* const post1 = in[1] + start;
-  double* const out0 = out[0] + start;
-  double* const out1 = out[1] + start;
-  const int match = mMatchMode;
-  const bool gainStage = match == kMatchGainStage;
+  ChunkMix mix;
+  mix.pre[0] = c.preSample[0];
+  mix.pre[1] = c.preSample[1];
+  mix.post[0] = in[0] + start;
+  mix.post[1] = in[1] + start;
+  mix.out[0] = out[0] + start;
+  mix.out[1] = out[1] + start;
+  mix.flags = c.flags;
+  mix.preLevel = c.preLevel;
+  mix.postLevel = c.postLevel;
+  mix.n = n;
+  mix.match = mMatchMode;
+  mix.window = mPostMeter.mWindowLength;
+  mix.count = c.postCountBefore;
+  mix.gainDiff = mGainDiff;
+  mix.mute = mMuteCounter;
+  mix.fadeCounter = mFadeCounter;
+  mix.fadeLength = mFadeLength;
+  mix.preGain = preGain;
+  mix.appliedInverse = appliedInverse;
+  mix.driveDivisor = FlooredGain(mDrive);
+  // The block's settings pick one loop, so no setting is looked at per frame.
+  const bool gainStage = mMatchMode == kMatchGainStage;
   const bool inverse = !gainStage && mInverseMatch != 0;
-  const bool playPre = mABFX == 0;
-  const bool delta = mDeltaMonitor == 1;
-  const double driveDivisor = FlooredGain(mDrive);
-  const int window = mPostMeter.mWindowLength;
-  int count = c.postCountBefore;
-  double gainDiff = mGainDiff;
-  int mute = mMuteCounter;
-  int fadeCounter = mFadeCounter;
-  const double fadeLength = mFadeLength;
-  int k = 0;
-  for (int j = 0; j < n; ++j) {
-    double fade = 1.0;
-    if (fadeCounter < 2) {
-      fadeCounter = 0;
-    } else {
-      --fadeCounter;
-      fade = 1.0 - static_cast<double>(fadeCounter) / fadeLength;
-    }
-    if (gainStage) gainDiff = 1.0;
-    const unsigned char flags = c.flags[j];
-    if (flags & kChunkMetered) {
-      // The post-FX meter's count after this frame, as ProcessSample keeps it.
-      if (count < window) ++count;
-      if (match == kMatchAuto) {
-        if (count < window) {
-          gainDiff = 1.0;
-        } else {
-          // A ratio that is not finite never becomes the gain: the last one stays.
-          const double ratio = std::max(c.postLevel[k], kSilenceLevel) /
-                               std::max(c.preLevel[k], kSilenceLevel);
-          if (std::isfinite(ratio)) gainDiff = ratio;
-        }
-      }
-      ++k;
-    }
-    const bool muted = mute > 0;
-    if (muted) --mute;
-    const bool hasPre = (flags & kChunkHasPre) != 0;
-    const double gainDivisor = FlooredGain(gainDiff);
-    const double pre[2] = {pre0[j], pre1[j]};
-    const double post[2] = {post0[j], post1[j]};
-    double v[2];
-    for (int ch = 0; ch < 2; ++ch) {
-      double o;
-      const double preOut = gainStage ? pre[ch] * preGain : pre[ch];
-      if (!hasPre && (playPre || delta)) {
-        o = 0.0;
-      } else if (playPre) {
-        o = preOut;
-      } else {
-        double qv;
-        if (gainStage) qv = post[ch] / driveDivisor * preGain;
-        else if (!inverse) qv = post[ch] / gainDivisor;
-        else qv = post[ch];
-        if (delta) o = (inverse ? pre[ch] * appliedInverse : preOut) - qv;
-        else o = qv;
-      }
-      v[ch] = muted ? 0.0 : o * fade;
-    }
-    out0[j] = std::isfinite(v[0]) ? v[0] : 0.0;
-    out1[j] = std::isfinite(v[1]) ? v[1] : 0.0;
+  int kind;
+  if (mABFX == 0) kind = gainStage ? kMixPreGained : kMixPre;
+  else if (mDeltaMonitor == 1) kind = gainStage ? kMixDeltaStaged : inverse ? kMixDeltaInverse : kMixDelta;
+  else kind = gainStage ? kMixPostStaged : inverse ? kMixPostInverse : kMixPost;
+  const bool ramp = mMuteCounter > 0 || mFadeCounter >= 2;
+  switch (kind) {
+    case kMixPre: ramp ? MixChunk<kMixPre, true>(mix) : MixChunk<kMixPre, false>(mix); break;
+    case kMixPreGained: ramp ? MixChunk<kMixPreGained, true>(mix) : MixChunk<kMixPreGained, false>(mix); break;
+    case kMixPost: ramp ? MixChunk<kMixPost, true>(mix) : MixChunk<kMixPost, false>(mix); break;
+    case kMixPostStaged: ramp ? MixChunk<kMixPostStaged, true>(mix) : MixChunk<kMixPostStaged, false>(mix); break;
+    case kMixPostInverse: ramp ? MixChunk<kMixPostInverse, true>(mix) : MixChunk<kMixPostInverse, false>(mix); break;
+    case kMixDelta: ramp ? MixChunk<kMixDelta, true>(mix) : MixChunk<kMixDelta, false>(mix); break;
+    case kMixDeltaStaged: ramp ? MixChunk<kMixDeltaStaged, true>(mix) : MixChunk<kMixDeltaStaged, false>(mix); break;
+    default: ramp ? MixChunk<kMixDeltaInverse, true>(mix) : MixChunk<kMixDeltaInverse, false>(mix); break;
   }
   // The post-FX difference as the last metered frame left it.
+  const int k = mix.metered;
   if (k > 0) {
     const double postLevel = c.postLevel[k - 1];
     const double q = std::max(c.preLevel[k - 1], kSilenceLevel);
     if (gainStage) mPostDiff = postLevel / q;
-    else if (match == kMatchAuto) mPostDiff = 1.0;
-    else mPostDiff = std::max(postLevel, kSilenceLevel) / q / FlooredGain(gainDiff);
+    else if (mMatchMode == kMatchAuto) mPostDiff = 1.0;
+    else mPostDiff = std::max(postLevel, kSilenceLevel) / q / FlooredGain(mix.gainDiff);
   }
-  mGainDiff = gainDiff;
-  mMuteCounter = mute;
-  mFadeCounter = fadeCounter;
+  mGainDiff = mix.gainDiff;
+  mMuteCounter = mix.mute;
+  mFadeCounter = mix.fadeCounter;
 }
 
 int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames) {

@@ -281,13 +281,12 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
 
   // ---- the receiver's chunk scratch [audio] ----
   static constexpr int kReceiverChunk = 128;
-  enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
   struct ReceiverChunk {
     double meterIn[4][kReceiverChunk];  // metered frames: pre-FX ch0, ch1, post-FX ch0, ch1
     double preLevel[kReceiverChunk];    // the two meters' levels after each metered frame
     double postLevel[kReceiverChunk];
     double pre[2][kReceiverChunk];      // every frame's pre-FX sample (kNoPreSample: none)
-    unsigned char flags[kReceiverChunk];  // kChunkHasPre, kChunkMetered
+    unsigned char flags[kReceiverChunk];  // per frame: has a pre-FX sample, is metered
     // Every frame's pre-FX sample (pre, or the link buffers themselves), and what the meters
     // take (meterIn, or the link buffers and the input themselves).
     const double* preSample[2] = {nullptr, nullptr};

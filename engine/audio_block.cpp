@@ -20,6 +20,11 @@ inline double FlooredGain(double gain) {
 // Stands for the pre-FX sample of a frame that has none, or none that is finite.
 const double kNoPreSample = std::numeric_limits<double>::quiet_NaN();
 
+typedef double V2 __attribute__((vector_size(16)));
+
+// std::max(a, b) lane by lane, the same value in every case: a unless a < b.
+inline V2 Max(V2 a, V2 b) { return a < b ? b : a; }
+
 // A receiver chunk's flags of a frame.
 enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
 
@@ -44,6 +49,7 @@ struct ChunkMix {
   const unsigned char* flags;
   const double* preLevel;
   const double* postLevel;
+  const double* ratio;  // automatic match: each metered frame's level ratio
   int n;
   int match;
   int window;
@@ -101,8 +107,7 @@ void MixChunk(ChunkMix& m) {
           gainDiff = 1.0;
         } else {
           // A ratio that is not finite never becomes the gain: the last one stays.
-          const double ratio = std::max(m.postLevel[k], kSilenceLevel) /
-                               std::max(m.preLevel[k], kSilenceLevel);
+          const double ratio = m.ratio[k];
           if (std::isfinite(ratio)) gainDiff = ratio;
         }
       }
@@ -110,6 +115,13 @@ void MixChunk(ChunkMix& m) {
     }
     const bool hasPre = (flags & kChunkHasPre) != 0;
     const double gainDivisor = FlooredGain(gainDiff);
+    if (kKind == kMixPost && !kRamp) {
+      // Both channels in one division.
+      const V2 v = V2{m.post[0][j], m.post[1][j]} / gainDivisor;
+      m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
+      m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
+      continue;
+    }
     for (int ch = 0; ch < 2; ++ch) {
       const double o = MixSample<kKind>(m.pre[ch][j], m.post[ch][j], hasPre, gainDivisor, m);
       // A processed frame never puts out a sample that is not finite, whatever reached it.
@@ -354,6 +366,20 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
   mPostLoudness = c.postLevel[metered - 1];
   mPreDiff = mPreLoudness / reference;
   mPreMaxDiff = mPreMaxLoudness / reference;
+  if (mMatchMode != kMatchAuto) return;
+  // The automatic match's ratio of every metered frame, two frames to a division; the mix
+  // takes those of frames with a full window.
+  const V2 silence{kSilenceLevel, kSilenceLevel};
+  int k = 0;
+  for (; k + 2 <= metered; k += 2) {
+    const V2 post{c.postLevel[k], c.postLevel[k + 1]};
+    const V2 pre{c.preLevel[k], c.preLevel[k + 1]};
+    const V2 ratio = Max(post, silence) / Max(pre, silence);
+    c.ratio[k] = ratio[0];
+    c.ratio[k + 1] = ratio[1];
+  }
+  if (k < metered)
+    c.ratio[k] = std::max(c.postLevel[k], kSilenceLevel) / std::max(c.preLevel[k], kSilenceLevel);
 }
 
 void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
@@ -369,6 +395,7 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
   mix.flags = c.flags;
   mix.preLevel = c.preLevel;
   mix.postLevel = c.postLevel;
+  mix.ratio = c.ratio;
   mix.n = n;
   mix.match = mMatchMode;
   mix.window = mPostMeter.mWindowLength;

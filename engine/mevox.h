@@ -285,6 +285,7 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
     double meterIn[4][kReceiverChunk];  // metered frames: pre-FX ch0, ch1, post-FX ch0, ch1
     double preLevel[kReceiverChunk];    // the two meters' levels after each metered frame
     double postLevel[kReceiverChunk];
+    double ratio[kReceiverChunk];       // automatic match: post-FX over pre-FX level
     double pre[2][kReceiverChunk];      // every frame's pre-FX sample (kNoPreSample: none)
     unsigned char flags[kReceiverChunk];  // per frame: has a pre-FX sample, is metered
     // Every frame's pre-FX sample (pre, or the link buffers themselves), and what the meters

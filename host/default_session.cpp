@@ -139,12 +139,16 @@ bool RmsDbfs(const std::string& path, double from, double to, double* dbfs) {
   return true;
 }
 
-std::string Format(const char* format, double value) {
+// value with the decimals given, and a sign before a positive one when signed.
+std::string Fixed(int decimals, double value, bool sign = false) {
   char text[64];
-  std::snprintf(text, sizeof text, format, value);
+  if (sign)
+    std::snprintf(text, sizeof text, "%+.*f", decimals, value);
+  else
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
   // A value that rounds to zero reads without a sign.
   std::string out = text;
-  if (out.rfind("-0", 0) == 0 && out.find_first_of("123456789") == std::string::npos)
+  if (out.find_first_of("123456789") == std::string::npos && (out[0] == '-' || out[0] == '+'))
     out.erase(0, 1);
   return out;
 }
@@ -160,18 +164,18 @@ struct Findings {
 
 std::string SummaryText(const Findings& f) {
   std::string text;
-  text += "Chain: gain " + Format("%+.1f", kDefaultChainGainDb) + " dB, delay " +
+  text += "Chain: gain " + Fixed(1, kDefaultChainGainDb, true) + " dB, delay " +
           std::to_string(kDefaultChainDelay) + " samples (not reported)\n";
-  text += "Latency measured: " + Format("%.0f", f.latency) + " samples (chain's real delay: " +
+  text += "Latency measured: " + Fixed(0, f.latency) + " samples (chain's real delay: " +
           std::to_string(kDefaultChainDelay) + ")\n";
-  text += "Gain difference found: " + Format("%.2f", f.gainDiffDb) +
-          " dB (chain's real gain: " + Format("%.2f", kDefaultChainGainDb) + " dB)\n";
-  text += "Level after matching: " + Format("%.1f", f.matchedDbfs) +
-          " dBFS RMS (input: " + Format("%.1f", f.inputDbfs) + ")\n";
-  text += "Delta, input minus matched output: " + Format("%.1f", f.deltaDbfs) + " dBFS RMS\n";
-  text += "Snapshot 1: stored " + Format("%.2f", f.storedDb) + " dB, recalled " +
-          Format("%.2f", f.recalledDb) + " dB (after the empty snapshot 3: " +
-          Format("%.2f", f.emptyDb) + " dB)\n";
+  text += "Gain difference found: " + Fixed(2, f.gainDiffDb) +
+          " dB (chain's real gain: " + Fixed(2, kDefaultChainGainDb) + " dB)\n";
+  text += "Level after matching: " + Fixed(1, f.matchedDbfs) +
+          " dBFS RMS (input: " + Fixed(1, f.inputDbfs) + ")\n";
+  text += "Delta, input minus matched output: " + Fixed(1, f.deltaDbfs) + " dBFS RMS\n";
+  text += "Snapshot 1: stored " + Fixed(2, f.storedDb) + " dB, recalled " +
+          Fixed(2, f.recalledDb) + " dB (after the empty snapshot 3: " +
+          Fixed(2, f.emptyDb) + " dB)\n";
   text += std::string("Saved session reloads equal: ") + (f.reloadedEqual ? "yes" : "no") + "\n";
   return text;
 }

@@ -15,7 +15,7 @@
 
 #include "host/default_session.h"
 #include "host/session.h"
-#include "session_runner.h"
+#include "support/session_runner.h"
 
 namespace {
 

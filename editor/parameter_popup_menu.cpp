@@ -64,9 +64,7 @@ void IMyPopupMenu::HandleWheel(int, int, const IMouseMod*, int steps) {
 bool IMyPopupMenu::HandleKey(int, int, int) { return false; }
 
 bool IMyPopupMenu::Paint(IGraphics* graphics) {
-  const int n = mBitmap.mFrameCount;
-  const int i = static_cast<int>((n - 1) * mNormValue + 0.5);
-  const int frame = i < 0 ? 1 : (i >= n ? n : i + 1);
-  graphics->DrawBitmapFrame(mBitmap, mFrameRect, frame, mBlendSpec);
+  graphics->DrawBitmapFrame(mBitmap, mFrameRect, StripFrameForValue(mNormValue, mBitmap.mFrameCount),
+                            mBlendSpec);
   return true;
 }

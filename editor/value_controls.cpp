@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/control_helpers.h"
 #include "kit/igraphics.h"
 #include "kit/iparam.h"
 #include "kit/iplug_base.h"
@@ -107,12 +108,6 @@ bool PaintValueText(IGraphics* graphics, const IControl& control, const IParam* 
   IText style = control.mTextStyle;
   if (control.IsDimmed()) style.mTextColor.alpha /= 2;
   return graphics->DrawTextStyled(style, text.Get(), rect, false);
-}
-
-IText LoweredBy1(const IText& style) {
-  IText lowered = style;
-  lowered.mPointSize -= 1;
-  return lowered;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 // The rectangle of one frame of strip with its top-left corner at (x, y).
 IRECT FrameRectAt(const IBitmapStrip& strip, int x, int y);
 
-// The frame (1..frameCount) that shows a normalised value: frame 1 with fewer than two
+// [any] The frame (1..frameCount) that shows a normalised value: frame 1 with fewer than two
 // frames, else int((frameCount - 1) * value + 0.5) + 1 held within 1..frameCount. The nearest
 // of frames spread evenly over 0..1, so n-way values k / (n - 1) each get their own.
 int StripFrameForValue(double value, int frameCount);

@@ -219,7 +219,7 @@ bool Session::CmdSet(const ScriptLine& line, bool run, std::string* error) {
   HostedInstance* plugin = FindPlugin(line.words[1].text, &message);
   const int index = plugin ? FindParam(plugin, line.words[2], &message) : -1;
   if (index < 0) return LineError(line.number, message, error);
-  plugin->SetControl(index + 2, value);
+  plugin->SetControl(kHostedFirstParamControl + index, value);
   return true;
 }
 

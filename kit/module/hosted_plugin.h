@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+// The host's control numbers, which the kit's wrapper answers: the master bypass, then
+// parameter i at kHostedFirstParamControl + i.
+constexpr int kHostedBypassControl = 1;
+constexpr int kHostedFirstParamControl = 2;
+
 // The keys and buttons of one mouse event. A plain click has none of them set; Command is a
 // left click with Command held, right a click of the right button.
 struct HostedMouseMods {
@@ -66,7 +71,8 @@ class HostedInstance {
   virtual void SetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) = 0;
   // inputs and outputs may be the same memory.
   virtual void Render(const float* const* inputs, float* const* outputs, int frames) = 0;
-  // Host control 1 is the master bypass, control i + 2 parameter i (plain units).
+  // kHostedBypassControl or a parameter's control (kHostedFirstParamControl + its index, the
+  // value in plain units).
   virtual bool SetControl(int hostControl, double plainValue) = 0;
   virtual void SetBypass(bool on) = 0;
 

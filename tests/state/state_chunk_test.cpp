@@ -188,7 +188,7 @@ TEST(StateChunk, RestorePositionAndHeaderShorterThanItself) {
   for (int i = 0; i < 36; ++i) full.AppendDouble(0.0);
   EXPECT_EQ(plug->RestoreState(full, 0), 280);  // the 36th value is ignored
   // A total size below the header's restores as no data: parameter 0 takes 0.
-  plug->WrapperSetControl(kMode + 2, 1);
+  Automate(*plug, kMode, 1);
   std::vector<uint8_t> bytes = MakeChunk({1.0, 1.0});
   SFicPlugInChunk chunk(bytes);
   chunk.WriteInt32(SFicPlugInChunk::kTotalSizeAt, 20);
@@ -202,7 +202,7 @@ TEST(StateChunk, RestorePositionAndHeaderShorterThanItself) {
 
 TEST(StateChunk, RestoreClampsWithoutRoundingAndKeepsTheValueForNaN) {
   MevoxPtr plug = MakeInstance(0);
-  plug->WrapperSetControl(kRMS_Window + 2, 500);
+  Automate(*plug, kRMS_Window, 500);
   std::vector<double> values = Values(*plug);
   const double inf = std::numeric_limits<double>::infinity();
   values[kRefLevel] = 12.0;                 // above 0

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kit/igraphics.h"
-#include "kit/module/hosted_plugin.h"
+#include "kit/host_controls.h"
 
 bool IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) {
   if (!DeclaresEffectType(WrapperEffectTypes(), numInputs, numOutputs)) return false;

@@ -6,10 +6,7 @@
 #include <utility>
 #include <vector>
 
-// The host's control numbers, which the kit's wrapper answers: the master bypass, then
-// parameter i at kHostedFirstParamControl + i.
-constexpr int kHostedBypassControl = 1;
-constexpr int kHostedFirstParamControl = 2;
+#include "kit/host_controls.h"
 
 // The keys and buttons of one mouse event. A plain click has none of them set; Command is a
 // left click with Command held, right a click of the right button.

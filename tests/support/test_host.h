@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/mevox.h"
-#include "kit/module/hosted_plugin.h"
+#include "kit/host_controls.h"
 
 struct MevoxDeleter {
   void operator()(Mevox* plug) const { delete plug; }

@@ -7,6 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-45}"
 bash scripts/deps.sh
+for p in clang libclang-rt-dev; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "Missing package $p. Run as root: apt-get install -y clang libclang-rt-dev" >&2
+      exit 1
+    fi
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev
+  fi
+done
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DMEVOX_FUZZ=ON -DMEVOX_TESTS=OFF -DMEVOX_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target mevox_fuzz_all

@@ -7,8 +7,6 @@
 
 class DelayInsert : public Insert {
  public:
-  static constexpr long long kMaxDelay = 10000000;
-
   explicit DelayInsert(int delayFrames);
   void Render(float* const* buffers, int frames) override;
   // Allocates the lines once; later format changes keep what they hold, so the delay stays

@@ -1,8 +1,8 @@
 #include "host/gain_insert.h"
 
-#include "engine/dsp/levels.h"
+#include "host/decibels.h"
 
-GainInsert::GainInsert(double gainDb) : mGain(DbToLinear(gainDb)) {}
+GainInsert::GainInsert(double gainDb) : mGain(DbToGain(gainDb)) {}
 
 void GainInsert::SetUp(int blockFrames, int channels, double rateHz) {
   (void)blockFrames;

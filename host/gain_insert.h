@@ -4,7 +4,7 @@
 
 class GainInsert : public Insert {
  public:
-  // At or below -144 dB the gain mutes.
+  // At or below -kMaxGainDb the gain mutes.
   explicit GainInsert(double gainDb);
   void Render(float* const* buffers, int frames) override;
   void SetUp(int blockFrames, int channels, double rateHz) override;

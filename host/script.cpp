@@ -50,6 +50,11 @@ bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
   return true;
 }
 
+bool LineError(int line, const std::string& message, std::string* error) {
+  *error = std::to_string(line) + ": " + message;
+  return false;
+}
+
 namespace {
 
 // The length of the digits at text[i].
@@ -108,6 +113,15 @@ std::string Echo(const std::string& text) {
   // Back to the start of a UTF-8 character: continuation bytes are 10xxxxxx.
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string WordsSaid(const ScriptLine& line, size_t first) {
+  std::string said;
+  for (size_t i = first; i < line.words.size(); ++i) {
+    const ScriptWord& word = line.words[i];
+    said += (i > first ? " " : "") + (word.quoted ? "\"" + Echo(word.text) + "\"" : Echo(word.text));
+  }
+  return said;
 }
 
 bool ToCount(double value, double limit, long long* count) {

@@ -18,6 +18,9 @@ struct ScriptLine {
 bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error,
                  int* errorLine);
 
+// A refusal of a line: "LINE: message" in *error, and false, so that a refusal is one return.
+bool LineError(int line, const std::string& message, std::string* error);
+
 // Whole numbers up to this are exact in a double; no count read from a script goes beyond it.
 constexpr double kMaxExactCount = 9007199254740992.0;  // 2^53
 
@@ -32,6 +35,10 @@ bool ParseInt(const std::string& text, long long* value);
 // UTF-8 character), with its length said, so a huge word makes a short message.
 constexpr size_t kEchoChars = 200;
 std::string Echo(const std::string& text);
+
+// The line's words from first on as the script gave them, for messages: quoted words in quotes,
+// each echoed ("menu 1/3", "prompt \"-6 dB\"").
+std::string WordsSaid(const ScriptLine& line, size_t first);
 
 // A count read in floating point, checked before it is converted: true with *count when value
 // is whole and 0 <= value <= limit (limit at most kMaxExactCount); false otherwise, NaN included.

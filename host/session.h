@@ -26,46 +26,38 @@ struct Track {
 
 class Session {
  public:
+  // A script command: its first word, its usage line as a refusal shows it after "usage: ",
+  // and its handler, which with run false checks the line's form only.
+  struct Command {
+    std::string name;
+    std::string usage;
+    bool (Session::*handler)(const ScriptLine& line, bool run, std::string* error);
+  };
+  // Every command, in the order a help text would list them. [any]
+  static const std::vector<Command>& Commands();
+
+  // [main]
   Session(HostedBundle* bundle, std::ostream& out);
-  // Output files still open are abandoned.
+  // Output files still open are abandoned. [main]
   ~Session();
 
   // Checks every line's form first, then runs them. On a bad line, false with
   // "LINE: message" in *error, and no output file of the run left half-written. A line that
   // runs out of memory is such a line ("LINE: out of memory"); the session then refuses to run
-  // anything more.
+  // anything more. [main]
   bool Run(const std::vector<ScriptLine>& lines, std::string* error);
 
  private:
+  // Session model and rendering (session.cpp).
+
   // Execute, with running out of memory turned into the line's error.
   bool Attempt(const ScriptLine& line, bool run, std::string* error);
-  // run false: check the line's form only.
+  // The line's command from Commands(); run false: check the line's form only.
   bool Execute(const ScriptLine& line, bool run, std::string* error);
-  bool CmdRate(const ScriptLine& line, bool run, std::string* error);
-  bool CmdBlock(const ScriptLine& line, bool run, std::string* error);
-  bool CmdTrack(const ScriptLine& line, bool run, std::string* error);
-  bool CmdInsert(const ScriptLine& line, bool run, std::string* error);
-  bool CmdRemove(const ScriptLine& line, bool run, std::string* error);
-  bool CmdSet(const ScriptLine& line, bool run, std::string* error);
-  bool CmdRender(const ScriptLine& line, bool run, std::string* error);
-  bool CmdPrint(const ScriptLine& line, bool run, std::string* error);
-  bool CmdSignal(const ScriptLine& line, bool run, std::string* error);
-  bool CmdOutput(const ScriptLine& line, bool run, std::string* error);
-  bool CmdBypass(const ScriptLine& line, bool run, std::string* error);
-  bool CmdAction(const ScriptLine& line, bool run, std::string* error);
-  // click, dblclick, drag and wheel.
-  bool CmdMouse(const ScriptLine& line, bool run, std::string* error);
-  bool CmdAnswer(const ScriptLine& line, bool run, std::string* error);
-  bool CmdTick(const ScriptLine& line, bool run, std::string* error);
-  bool CmdEditor(const ScriptLine& line, bool run, std::string* error);
-  // save, load and compare; print NAME identity and print NAME about.
-  bool CmdSave(const ScriptLine& line, bool run, std::string* error);
-  bool CmdLoad(const ScriptLine& line, bool run, std::string* error);
-  bool CmdCompare(const ScriptLine& line, bool run, std::string* error);
-  bool CmdPrintPlugin(const ScriptLine& line, bool run, std::string* error);
+  // The refusal "LINE: usage: ..." of the line's command; false.
+  static bool Usage(const ScriptLine& line, std::string* error);
   // Empty when the bundle declares the track's channel configuration, else why not.
   std::string RefusedConfiguration(int channels) const;
-
   Track* FindTrack(const std::string& name);
   Insert* FindInsert(const std::string& name, Track** track = nullptr);
   // The track, other than except, whose output a writer of path would meet; null when none.
@@ -75,8 +67,6 @@ class Session {
   HostedInstance* FindEditor(const std::string& name, int* width, int* height, std::string* error);
   // A parameter by quoted display name or by index; -1 with a message when unknown.
   int FindParam(HostedInstance* plugin, const ScriptWord& word, std::string* error);
-  void PrintParam(HostedInstance* plugin, int index);
-  void PrintLevels(HostedInstance* plugin);
   void ApplyFormat();
   // One redraw tick of every instance's editor, in track and insert order.
   void TickEditors();
@@ -84,6 +74,40 @@ class Session {
   bool RenderBlocks(long long blocks, int frames, std::string* error);
   bool CloseOutputs(std::string* error);
   void AbandonOutputs();
+  // Closes every track's inserts, in reverse order of creation as a host closes its session.
+  static void CloseTracks(std::vector<std::unique_ptr<Track>>* tracks);
+
+  // The session's format, tracks, signals and outputs (script_commands.cpp).
+  bool CmdRate(const ScriptLine& line, bool run, std::string* error);
+  bool CmdBlock(const ScriptLine& line, bool run, std::string* error);
+  bool CmdTrack(const ScriptLine& line, bool run, std::string* error);
+  bool CmdInsert(const ScriptLine& line, bool run, std::string* error);
+  bool CmdRemove(const ScriptLine& line, bool run, std::string* error);
+  bool CmdBypass(const ScriptLine& line, bool run, std::string* error);
+  bool CmdSet(const ScriptLine& line, bool run, std::string* error);
+  bool CmdSignal(const ScriptLine& line, bool run, std::string* error);
+  bool CmdOutput(const ScriptLine& line, bool run, std::string* error);
+  bool CmdRender(const ScriptLine& line, bool run, std::string* error);
+
+  // What a script reads of the plug-ins (print_commands.cpp).
+  bool CmdPrint(const ScriptLine& line, bool run, std::string* error);
+  // print NAME identity and print NAME about.
+  bool CmdPrintPlugin(const ScriptLine& line, bool run, std::string* error);
+  void PrintParam(HostedInstance* plugin, int index);
+  void PrintLevels(HostedInstance* plugin);
+
+  // Saved sessions (session_state.cpp).
+  bool CmdSave(const ScriptLine& line, bool run, std::string* error);
+  bool CmdLoad(const ScriptLine& line, bool run, std::string* error);
+  bool CmdCompare(const ScriptLine& line, bool run, std::string* error);
+
+  // The editors, as a user at the desktop drives them (editor_commands.cpp).
+  bool CmdAction(const ScriptLine& line, bool run, std::string* error);
+  // click, dblclick, drag and wheel.
+  bool CmdMouse(const ScriptLine& line, bool run, std::string* error);
+  bool CmdAnswer(const ScriptLine& line, bool run, std::string* error);
+  bool CmdTick(const ScriptLine& line, bool run, std::string* error);
+  bool CmdEditor(const ScriptLine& line, bool run, std::string* error);
 
   HostedBundle* mBundle;
   std::ostream& mOut;

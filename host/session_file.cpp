@@ -10,7 +10,7 @@
 #include <cstring>
 #include <set>
 
-#include "host/delay_insert.h"
+#include "host/limits.h"
 #include "host/script.h"
 
 namespace {
@@ -161,11 +161,11 @@ bool ParseSession(const std::string& text, SavedSession* out, std::string* error
       continue;
     }
     if (f[0] == "rate" && f.size() == 2 && !sawRate && ParseDouble(f[1], &real) &&
-        real >= 8000.0 && real <= 384000.0) {
+        real >= kMinRate && real <= kMaxRate) {
       session.rate = real;
       sawRate = true;
     } else if (f[0] == "block" && f.size() == 2 && !sawBlock && ParseInt(f[1], &whole) &&
-               whole >= 1 && whole <= 65536) {
+               whole >= 1 && whole <= kMaxBlock) {
       session.block = static_cast<int>(whole);
       sawBlock = true;
     } else if (f[0] == "track" && f.size() == 3 && (f[2] == "stereo" || f[2] == "mono")) {
@@ -184,10 +184,10 @@ bool ParseSession(const std::string& text, SavedSession* out, std::string* error
       if (insert.kind == "mevox") {
         valid = valid && !insert.name.empty() && Unhex(f[3], &insert.chunk) && insert.chunk.size() >= 56;
       } else if (insert.kind == "gain") {
-        valid = valid && ParseDouble(f[3], &real) && real >= -144.0 && real <= 144.0;
+        valid = valid && ParseDouble(f[3], &real) && real >= -kMaxGainDb && real <= kMaxGainDb;
         insert.setting = f[3];
       } else if (insert.kind == "delay") {
-        valid = valid && ParseInt(f[3], &whole) && whole >= 0 && whole <= DelayInsert::kMaxDelay;
+        valid = valid && ParseInt(f[3], &whole) && whole >= 0 && whole <= kMaxDelayFrames;
         insert.setting = f[3];
       } else {
         valid = false;

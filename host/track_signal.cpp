@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/dsp/levels.h"
+#include "host/decibels.h"
 #include "host/script.h"
 
 namespace {
@@ -11,7 +11,7 @@ constexpr uint64_t kNoiseSeed = 0x853c49e6748fea9bULL;
 }  // namespace
 
 SineSignal::SineSignal(double frequencyHz, double peakDbfs, double rateHz)
-    : mFrequency(frequencyHz), mAmplitude(DbToLinear(peakDbfs)) {
+    : mFrequency(frequencyHz), mAmplitude(DbToGain(peakDbfs)) {
   SetRate(rateHz);
 }
 
@@ -34,7 +34,7 @@ bool SineSignal::AcceptsRate(double rateHz, std::string* error) const {
 void SineSignal::SetRate(double rateHz) { mStep = mFrequency / rateHz; }
 
 NoiseSignal::NoiseSignal(double rmsDbfs, uint64_t stream)
-    : mPeak(std::sqrt(3.0) * DbToLinear(rmsDbfs)), mIncrement((stream << 1) | 1u) {
+    : mPeak(std::sqrt(3.0) * DbToGain(rmsDbfs)), mIncrement((stream << 1) | 1u) {
   // PCG32's own seeding: the stream picks the increment, the seed the starting state.
   Next();
   mState += kNoiseSeed;

@@ -15,7 +15,7 @@ class TrackSignal {
   virtual void SetRate(double rateHz) = 0;
 };
 
-// A sine, the same on every channel, peak amplitude DbToLinear(peakDbfs). Phase runs on
+// A sine, the same on every channel, peak amplitude DbToGain(peakDbfs). Phase runs on
 // across blocks and rate changes; the waveform is computed in double.
 class SineSignal : public TrackSignal {
  public:

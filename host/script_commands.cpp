@@ -1,0 +1,293 @@
+// The script's command table, and the commands that shape the session: its format, tracks,
+// inserts, automation, signals, outputs and renders.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "host/delay_insert.h"
+#include "host/file_signal.h"
+#include "host/gain_insert.h"
+#include "host/limits.h"
+#include "host/plugin_insert.h"
+#include "host/session.h"
+
+namespace {
+
+// The modifier words a pointer or action command may end with.
+const char* const kModsUsage = "[shift] [ctrl] [alt] [cmd] [right]";
+
+std::string RenderLimitMessage() {
+  return std::string("a render is at most ") + kMaxRenderFramesText + " frames";
+}
+
+}  // namespace
+
+const std::vector<Session::Command>& Session::Commands() {
+  static const std::vector<Command> kCommands = {
+      {"rate", "rate N (" + ShortestDecimal(kMinRate) + " to " + ShortestDecimal(kMaxRate) + ")",
+       &Session::CmdRate},
+      {"block", "block N (1 to " + std::to_string(kMaxBlock) + ")", &Session::CmdBlock},
+      {"track", "track NAME stereo|mono", &Session::CmdTrack},
+      {"insert",
+       "insert TRACK mevox NAME | insert TRACK gain DB [NAME] | insert TRACK delay N [NAME]",
+       &Session::CmdInsert},
+      {"remove", "remove NAME", &Session::CmdRemove},
+      {"bypass", "bypass NAME on|off", &Session::CmdBypass},
+      {"set", "set NAME PARAM VALUE", &Session::CmdSet},
+      {"signal",
+       "signal TRACK sine FREQ DBFS | signal TRACK noise DBFS | signal TRACK silence | "
+       "signal TRACK file PATH",
+       &Session::CmdSignal},
+      {"output", "output TRACK PATH", &Session::CmdOutput},
+      {"render", "render N blocks | render S s", &Session::CmdRender},
+      {"print",
+       "print table | print NAME params | print NAME param PARAM | print NAME levels | "
+       "print NAME tooltip | print NAME displays | print NAME controls | print NAME identity | "
+       "print NAME about",
+       &Session::CmdPrint},
+      {"action", "action NAME ID (a whole number) [MODS]", &Session::CmdAction},
+      {"click", std::string("click NAME X Y ") + kModsUsage, &Session::CmdMouse},
+      {"dblclick", std::string("dblclick NAME X Y ") + kModsUsage, &Session::CmdMouse},
+      {"drag", std::string("drag NAME X Y DY ") + kModsUsage, &Session::CmdMouse},
+      {"wheel", std::string("wheel NAME X Y STEPS ") + kModsUsage, &Session::CmdMouse},
+      {"answer", "answer menu ITEM | answer menu dismiss | answer prompt TEXT | answer alert",
+       &Session::CmdAnswer},
+      {"tick", "tick", &Session::CmdTick},
+      {"editor", "editor NAME PATH", &Session::CmdEditor},
+      {"save", "save PATH", &Session::CmdSave},
+      {"load", "load PATH", &Session::CmdLoad},
+      {"compare", "compare NAME PATH", &Session::CmdCompare},
+  };
+  return kCommands;
+}
+
+bool Session::CmdRate(const ScriptLine& line, bool run, std::string* error) {
+  double rate = 0.0;
+  if (line.words.size() != 2 || !ParseDouble(line.words[1].text, &rate) || rate < kMinRate ||
+      rate > kMaxRate)
+    return Usage(line, error);
+  if (!run || rate == mRate) return true;
+  for (auto& track : mTracks) {
+    std::string message;
+    if (track->mSignal && !track->mSignal->AcceptsRate(rate, &message))
+      return LineError(line.number, "track '" + Echo(track->mName) + "': " + message, error);
+    // A WAV file has one rate from its first sample to its last.
+    if (track->mOutput)
+      return LineError(line.number,
+                       "track '" + Echo(track->mName) + "' is writing " +
+                           Echo(track->mOutput->Path()) + " at " + ShortestDecimal(mRate) + " Hz",
+                       error);
+  }
+  mRate = rate;
+  ApplyFormat();
+  return true;
+}
+
+bool Session::CmdBlock(const ScriptLine& line, bool run, std::string* error) {
+  long long block = 0;
+  if (line.words.size() != 2 || !ParseInt(line.words[1].text, &block) || block < 1 ||
+      block > kMaxBlock)
+    return Usage(line, error);
+  if (!run) return true;
+  if (block != mBlock) {
+    mBlock = static_cast<int>(block);
+    ApplyFormat();
+  }
+  return true;
+}
+
+bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
+  if (line.words.size() != 3 || (line.words[2].text != "stereo" && line.words[2].text != "mono"))
+    return Usage(line, error);
+  if (!run) return true;
+  const std::string& name = line.words[1].text;
+  if (FindTrack(name))
+    return LineError(line.number, "track '" + Echo(name) + "' exists already", error);
+  auto track = std::make_unique<Track>();
+  track->mName = name;
+  track->mIndex = static_cast<int>(mTracks.size());
+  track->mChannels = line.words[2].text == "stereo" ? 2 : 1;
+  track->mBuffers.assign(static_cast<size_t>(track->mChannels),
+                         std::vector<float>(static_cast<size_t>(mBlock), 0.0f));
+  mTracks.push_back(std::move(track));
+  return true;
+}
+
+bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  const std::string kind = w.size() >= 3 ? w[2].text : "";
+  const bool plugin = kind == "mevox" && w.size() == 4;
+  const bool builtIn = (kind == "gain" || kind == "delay") && (w.size() == 4 || w.size() == 5);
+  if (!plugin && !builtIn) return Usage(line, error);
+  double gainDb = 0.0;
+  if (kind == "gain" &&
+      (!ParseDouble(w[3].text, &gainDb) || gainDb < -kMaxGainDb || gainDb > kMaxGainDb))
+    return LineError(line.number,
+                     "a gain is a number of dB from " + ShortestDecimal(-kMaxGainDb) + " to " +
+                         ShortestDecimal(kMaxGainDb),
+                     error);
+  long long delay = 0;
+  if (kind == "delay" && (!ParseInt(w[3].text, &delay) || delay < 0 || delay > kMaxDelayFrames))
+    return LineError(
+        line.number,
+        "a delay is a whole number of samples from 0 to " + std::to_string(kMaxDelayFrames), error);
+  const std::string name = plugin ? w[3].text : w.size() == 5 ? w[4].text : "";
+  if ((plugin || w.size() == 5) && name.empty())
+    return LineError(line.number, "an insert's name is not empty", error);
+  if (!run) return true;
+  Track* track = FindTrack(w[1].text);
+  if (!track) return LineError(line.number, "unknown track '" + Echo(w[1].text) + "'", error);
+  if (!name.empty() && FindInsert(name))
+    return LineError(line.number, "insert '" + Echo(name) + "' exists already", error);
+  std::unique_ptr<Insert> insert;
+  if (plugin) {
+    const std::string refused = RefusedConfiguration(track->mChannels);
+    if (!refused.empty()) return LineError(line.number, refused, error);
+    HostedInstance* instance = mBundle->CreateInstance();
+    if (!instance) return LineError(line.number, "the plug-in could not be created", error);
+    instance->SetEditorDelegate(&mAnswers);
+    try {
+      insert = std::make_unique<PluginInsert>(mBundle, instance);
+    } catch (const std::bad_alloc&) {
+      mBundle->DestroyInstance(instance);
+      throw;
+    }
+  } else if (kind == "gain") {
+    insert = std::make_unique<GainInsert>(gainDb);
+  } else {
+    insert = std::make_unique<DelayInsert>(static_cast<int>(delay));
+  }
+  insert->mName = name;
+  insert->mKind = kind;
+  insert->mSetting = plugin ? "" : w[3].text;
+  insert->SetUp(mBlock, track->mChannels, mRate);
+  track->mInserts.push_back(std::move(insert));
+  return true;
+}
+
+bool Session::CmdRemove(const ScriptLine& line, bool run, std::string* error) {
+  if (line.words.size() != 2 || line.words[1].text.empty()) return Usage(line, error);
+  if (!run) return true;
+  for (auto& track : mTracks) {
+    auto& inserts = track->mInserts;
+    auto it = std::find_if(inserts.begin(), inserts.end(),
+                           [&](const auto& i) { return i->mName == line.words[1].text; });
+    if (it != inserts.end()) {
+      inserts.erase(it);
+      return true;
+    }
+  }
+  return LineError(line.number, "unknown insert '" + Echo(line.words[1].text) + "'", error);
+}
+
+bool Session::CmdBypass(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  if (w.size() != 3 || w[1].text.empty() || (w[2].text != "on" && w[2].text != "off"))
+    return Usage(line, error);
+  if (!run) return true;
+  Insert* insert = FindInsert(w[1].text);
+  if (!insert) return LineError(line.number, "unknown insert '" + Echo(w[1].text) + "'", error);
+  insert->SetBypass(w[2].text == "on");
+  return true;
+}
+
+bool Session::CmdSet(const ScriptLine& line, bool run, std::string* error) {
+  double value = 0.0;
+  if (line.words.size() != 4) return Usage(line, error);
+  if (!ParseDouble(line.words[3].text, &value))
+    return LineError(line.number, "value '" + Echo(line.words[3].text) + "' is not a number",
+                     error);
+  if (!run) return true;
+  std::string message;
+  HostedInstance* plugin = FindPlugin(line.words[1].text, &message);
+  const int index = plugin ? FindParam(plugin, line.words[2], &message) : -1;
+  if (index < 0) return LineError(line.number, message, error);
+  plugin->SetControl(index + 2, value);
+  return true;
+}
+
+bool Session::CmdSignal(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  const std::string kind = w.size() >= 3 ? w[2].text : "";
+  const bool sine = kind == "sine" && w.size() == 5;
+  const bool noise = kind == "noise" && w.size() == 4;
+  const bool silence = kind == "silence" && w.size() == 3;
+  const bool file = kind == "file" && w.size() == 4 && !w[3].text.empty();
+  if (!sine && !noise && !silence && !file) return Usage(line, error);
+  double frequency = 0.0;
+  if (sine && (!ParseDouble(w[3].text, &frequency) || frequency <= 0.0))
+    return LineError(line.number, "a frequency is a number of Hz above 0", error);
+  double level = 0.0;
+  if ((sine || noise) && (!ParseDouble(w[sine ? 4 : 3].text, &level) || level > kMaxSignalDbfs))
+    return LineError(line.number,
+                     "a level is a number of dBFS up to " + ShortestDecimal(kMaxSignalDbfs), error);
+  if (!run) return true;
+  Track* track = FindTrack(w[1].text);
+  if (!track) return LineError(line.number, "unknown track '" + Echo(w[1].text) + "'", error);
+  std::unique_ptr<TrackSignal> signal;
+  std::string message;
+  if (sine) {
+    signal = std::make_unique<SineSignal>(frequency, level, mRate);
+    if (!signal->AcceptsRate(mRate, &message)) return LineError(line.number, message, error);
+  } else if (noise) {
+    signal = std::make_unique<NoiseSignal>(level, static_cast<uint64_t>(track->mIndex));
+  } else if (file) {
+    auto reader = std::make_unique<FileSignal>();
+    if (!reader->Open(w[3].text, mRate, track->mChannels, &message))
+      return LineError(line.number, message, error);
+    signal = std::move(reader);
+  }
+  track->mSignal = std::move(signal);
+  return true;
+}
+
+bool Session::CmdOutput(const ScriptLine& line, bool run, std::string* error) {
+  const auto& w = line.words;
+  if (w.size() != 3 || w[2].text.empty()) return Usage(line, error);
+  if (!run) return true;
+  Track* track = FindTrack(w[1].text);
+  if (!track) return LineError(line.number, "unknown track '" + Echo(w[1].text) + "'", error);
+  if (const Track* other = WriterOf(w[2].text, track))
+    return LineError(
+        line.number,
+        "track '" + Echo(other->mName) + "' is writing " + Echo(other->mOutput->Path()), error);
+  if (mRate != std::floor(mRate))
+    return LineError(line.number,
+                     "a WAV file needs a whole sample rate, not " + ShortestDecimal(mRate), error);
+  std::string message;
+  if (track->mOutput) {
+    const bool closed = track->mOutput->Close(&message);
+    track->mOutput.reset();
+    if (!closed) return LineError(line.number, message, error);
+  }
+  auto output = std::make_unique<WavOutput>();
+  if (!output->Open(w[2].text, track->mChannels, static_cast<int>(mRate), &message))
+    return LineError(line.number, message, error);
+  track->mOutput = std::move(output);
+  track->mOutputLine = line.number;
+  return true;
+}
+
+bool Session::CmdRender(const ScriptLine& line, bool run, std::string* error) {
+  double amount = 0.0;
+  if (line.words.size() != 3 || !ParseDouble(line.words[1].text, &amount) || amount < 0.0 ||
+      (line.words[2].text != "blocks" && line.words[2].text != "s"))
+    return Usage(line, error);
+  const bool blocks = line.words[2].text == "blocks";
+  if (blocks && amount != std::floor(amount))
+    return LineError(line.number, "a number of blocks is whole", error);
+  // The frames at the smallest block and the lowest rate: beyond the limit at any format.
+  const double leastFrames = blocks ? amount : std::round(amount * kMinRate);
+  long long frames = 0;
+  if (!ToCount(leastFrames, kMaxRenderFrames, &frames) ||
+      (run &&
+       !ToCount(blocks ? amount * mBlock : std::round(amount * mRate), kMaxRenderFrames, &frames)))
+    return LineError(line.number, RenderLimitMessage(), error);
+  if (!run) return true;
+  const long long whole = frames / mBlock;
+  const int rest = static_cast<int>(frames % mBlock);
+  std::string message;
+  if (!RenderBlocks(whole, mBlock, &message) || (rest != 0 && !RenderBlocks(1, rest, &message)))
+    return LineError(line.number, message, error);
+  return true;
+}

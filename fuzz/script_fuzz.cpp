@@ -1,14 +1,31 @@
-// The session host's script reading with arbitrary text: splitting into lines and words, and
-// the numbers, counts and echoes every word goes through. A number read is finite; a whole
-// number is within the exact range; the shortest decimal of a number reads back to it; an
-// echo stays short.
+// The session host's script reading with arbitrary text: splitting into lines and words, the
+// numbers, counts and echoes every word goes through, and the session's check of every line's
+// form. A number read is finite; a whole number is within the exact range; the shortest
+// decimal of a number reads back to it; an echo stays short. The session checks every line
+// before it runs any, so a last line that is no command keeps anything from running: no file
+// is written, no plug-in made (the bundle given aborts when asked for anything).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/script.h"
+#include "host/session.h"
+
+namespace {
+
+class NoBundle : public HostedBundle {
+ public:
+  HostedInstance* CreateInstance() override { std::abort(); }
+  void DestroyInstance(HostedInstance*) override { std::abort(); }
+  bool LinkCounts(int, int*, int*) const override { std::abort(); }
+  int NumLinkChannels() const override { std::abort(); }
+  HostedIdentity Identity() const override { std::abort(); }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
@@ -42,5 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
   }
+
+  ScriptLine stop;
+  stop.number = previous + 1;
+  stop.words.push_back(ScriptWord{"\x01", false});
+  lines.push_back(stop);
+  NoBundle bundle;
+  std::ostringstream out;
+  Session session(&bundle, out);
+  if (session.Run(lines, &error) || error.empty() || !out.str().empty()) std::abort();
   return 0;
 }

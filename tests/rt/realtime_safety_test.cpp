@@ -191,11 +191,15 @@ TEST(RealTimeSafety, CountersSeeHeapAndLockCallsOfTheirThreadOnly) {
   sink = new std::string(100, 'x');
   m.lock();
   m.unlock();
-  std::thread([] { sink->append(200, 'y'); }).join();
+  std::thread([] {
+    for (int i = 0; i < 1000; ++i) delete new std::string(*sink);
+  }).join();
   const AudioThreadCounts counts = EndAudioThreadCount();
   delete sink;
-  // The string and its text, and the thread's state; the append happened elsewhere.
-  EXPECT_EQ(counts.heapCalls, 3);
+  // The string and its text, and the thread's start (which the first start in the process
+  // makes more of); none of the other thread's 2000.
+  EXPECT_GE(counts.heapCalls, 3);
+  EXPECT_LT(counts.heapCalls, 100);
   ASSERT_GE(counts.numObjects, 1);
   EXPECT_EQ(counts.objects[0], m.native_handle());
 }

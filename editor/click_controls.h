@@ -7,8 +7,9 @@
 // the instance mutex and tells the host. Position and modifiers of a press do not matter here:
 // the plug-in reads Shift and Control from the editor's last mouse event itself.
 //
-// Threads: mouse handlers and Paint on [main]. The plug-in sets the value of IClickControl1
-// and the text and style of ITextControl2 from [audio]; those are atomic or sequence-locked.
+// Threads: every operation is [main] unless marked [any]. The plug-in sets the value of
+// IClickControl1 and the text and style of ITextControl2 [any] ([audio] among them), with its
+// instance mutex held; those are atomic or sequence-locked.
 #include <string>
 
 #include "editor/seq_lock_record.h"
@@ -83,7 +84,7 @@ class IPushControl : public IBitmapControl {
 };
 
 // A line of text in a style, not faded while dimmed. The plug-in rewrites text and style from
-// the audio thread while the editor paints them, so both live in sequence-locked records:
+// [audio] while the editor paints them, so both live in sequence-locked records:
 // writers never wait, and a paint that only meets torn reads is skipped and tried again at the
 // next redraw tick. IControl::mTextStyle holds the style given at construction; set later
 // styles through SetTextStyle, which is what Paint uses. Both lower the style's point size by
@@ -112,7 +113,7 @@ class ITextControl2 : public IControl {
   // [any] Copies the label into out (size bytes, at least 1); false on a torn read, when out
   // holds "".
   bool ReadLabelText(char* out, int size) const;
-  // [main] The label as a string; allocates, so not for the audio thread.
+  // [main] The label as a string; allocates, so not for [audio].
   std::string LabelString() const;
   // [any] The drawing style; false on a torn read.
   bool ReadTextStyle(IText* out) const;

@@ -24,7 +24,7 @@ class EditorRefreshThread {
   // [main] Starts the thread on graphics; does nothing while running. When the thread cannot be
   // created the flag is cleared again: no idle call happens and Stop has nothing to join.
   void Start(IGraphics* graphics);
-  // [refresh thread] The loop: sleep 10 ms, then graphics->mOwner->OnPeriodicIdle() when the
+  // [any] The refresh thread's own loop: sleep 10 ms, then graphics->mOwner->OnPeriodicIdle() when the
   // owner is set, for as long as the flag is set when tested before a sleep.
   void Run(IGraphics* graphics);
   // [main] Clears the flag and joins the thread: waits at most for the rest of one sleep and

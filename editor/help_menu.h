@@ -3,8 +3,8 @@
 // opens a menu of "About ...", the manual, the change log and, with a tooltip parameter, the
 // tooltip switch.
 //
-// Threads: everything [main]; the menu and the About alert are modal there while the audio
-// thread keeps running.
+// Threads: every operation is [main]; the menu and the About alert are modal there while
+// [audio] keeps running.
 #include <string>
 
 #include "kit/icontrol.h"

@@ -76,9 +76,9 @@ void IMyPopupMenuChannel::BuildChannelMenu() {
     }
     const bool hasSender = FlagAt(mSenderFlags, i);
     const bool hasReceiver = FlagAt(mReceiverFlags, i);
-    const char* pattern = hasSender ? (hasReceiver ? "%d (S R)" : "%d (S)") : (hasReceiver ? "%d (R)" : "%d");
-    char text[16];
-    std::snprintf(text, sizeof text, pattern, i);
+    const char* marks = hasSender ? (hasReceiver ? " (S R)" : " (S)") : (hasReceiver ? " (R)" : "");
+    char text[24];
+    std::snprintf(text, sizeof text, "%d%s", i, marks);
     const bool ownRoleThere = role == 0 ? hasSender : hasReceiver;
     const int flags = ownRoleThere ? IPopupMenuItem::ItemDisabled : IPopupMenuItem::kNoFlags;
     if (i <= kRootChannels) {

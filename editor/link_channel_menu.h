@@ -7,8 +7,9 @@
 // channels that already hold an instance of the editor's own role are disabled, the current
 // one is checked, and channels 21 to 256 sit in twelve groups of twenty (the last of 16).
 //
-// Threads: [main], except the occupancy flags and mOwnRole, which the plug-in's refresh thread
-// rewrites every 10 ms [any]; the menu reads each as a whole value and may be one refresh old.
+// Threads: every operation is [main], except that the occupancy flags and mOwnRole are
+// rewritten [any] by the plug-in's refresh thread every 10 ms, with no lock held; the menu reads
+// each as a whole value and may be one refresh old.
 #include <array>
 #include <atomic>
 

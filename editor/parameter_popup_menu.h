@@ -6,7 +6,7 @@
 // A pick reaches the plug-in with the button-down flag and the left button set, as a change
 // made during a click; the kit's closing mouse up has already released every modifier.
 //
-// Threads: [main].
+// Threads: every operation is [main].
 #include "kit/ibitmap.h"
 #include "kit/icontrol.h"
 #include "kit/ipopup_menu.h"

@@ -2,7 +2,7 @@
 // A small record that one thread rewrites while another reads it, without a lock: a sequence
 // lock over a fixed array of atomic words. The writer never waits and never allocates; a
 // reader that meets a write in progress retries a few times and otherwise reports a torn read,
-// so a painter can skip a frame instead of stalling the audio thread.
+// so a painter can skip a frame instead of stalling [audio].
 //
 // One writer at a time: callers serialise their writes (the engine writes under its instance
 // mutex). Any number of readers.
@@ -23,7 +23,7 @@ class SeqLockRecord {
   SeqLockRecord(const SeqLockRecord&) = delete;
   SeqLockRecord& operator=(const SeqLockRecord&) = delete;
 
-  // [any, one writer at a time] Replaces the record.
+  // [any] Replaces the record; one writer at a time.
   void Store(const T& value) {
     uint64_t words[kWords] = {};
     std::memcpy(words, &value, sizeof(T));

@@ -4,8 +4,8 @@
 // All are bound: every handler ends in IControl::MarkChanged(push), so the parameter, the host
 // and the plug-in's hook hear each click, also one that changed nothing.
 //
-// Threads: handlers and Paint on [main]. IRadioButtonsControl_4_Special::mSlotFilled is written
-// by the plug-in from whichever thread delivers a snapshot change [any].
+// Threads: every operation is [main] unless marked [any]. IRadioButtonsControl_4_Special's
+// slot marks are written [any], by whichever thread delivers a snapshot change.
 #include <vector>
 
 #include "kit/kit_controls.h"

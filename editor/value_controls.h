@@ -9,7 +9,7 @@
 // Drag gearing is mDragScale x 2 for the stepped controls and x 1 for the plain field, ten
 // times finer with Shift and half with Control.
 //
-// Threads: all handlers and Paint on [main]; Paint reads the parameter's plain value, which the
+// Threads: every operation is [main]; Paint reads the parameter's plain value, which the
 // host or the engine may change meanwhile (the kit keeps it atomic).
 #include "kit/kit_controls.h"
 

@@ -2,8 +2,6 @@
 #include <cmath>
 
 #include "engine/mevox.h"
-#include "kit/icontrol.h"
-#include "kit/igraphics.h"
 
 namespace {
 // A balance multiplies a gain by a ratio of levels. A silent signal gives 0 and a broken one
@@ -20,12 +18,11 @@ void Mevox::HandleAction(int id) {
     case kActionShowHelp:
     case kActionHideHelp: {
       if (!EditorButtonDown()) return;
-      IGraphics* gui = GetGUI();
-      if (!gui) return;
-      gui->HideControl(mHelpPageControl, id == kActionHideHelp);
+      if (!GetGUI()) return;
+      HideControl(mHelpPageControl, id == kActionHideHelp);
       // The backgrounds lie under the page: repaint them with it.
-      if (IControl* c = gui->GetControl(mSenderBackground)) c->MarkChanged(false);
-      if (IControl* c = gui->GetControl(mReceiverBackground)) c->MarkChanged(false);
+      RepaintControl(mSenderBackground);
+      RepaintControl(mReceiverBackground);
       return;
     }
     case kActionPresetDump:

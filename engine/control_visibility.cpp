@@ -1,7 +1,6 @@
 // What of the one layout the user sees and can use: the role's view, the greys that the
 // measure and match modes call for, and the greys of a running latency measurement.
 #include "engine/mevox.h"
-#include "kit/igraphics.h"
 
 namespace {
 // The controls of the receiver's view that are addressed by parameter.
@@ -13,43 +12,41 @@ constexpr int kReceiverParams[] = {kLatency,        kRMS_Mode,         kRMS_Wind
 }  // namespace
 
 void Mevox::UpdateControlsForMode() {
-  IGraphics* g = GetGUI();
-  if (!g) return;
+  if (!GetGUI()) return;
   const bool sender = mMode == kSender;
-  g->HideControl(mSenderBackground, !sender);
-  g->HideControl(mReceiverBackground, sender);
-  g->HideControl(mSenderLed, !sender);
-  g->HideControl(mReceiverLed, sender);
-  g->HideControl(mLatencyButton, sender);
-  for (int id : kReceiverParams) g->HideControlsOfParameter(id, sender);
-  g->HideControl(mClearSnapshotButton, sender);
-  g->HideControl(mStoreSnapshotButton, sender);
-  for (int index : mDisplayControls) g->HideControl(index, sender);
-  g->HideControl(mBalancePreButton, sender);
-  g->HideControl(mBalancePostButton, sender);
-  g->HideControl(mShowHelpArea, !sender);
+  HideControl(mSenderBackground, !sender);
+  HideControl(mReceiverBackground, sender);
+  HideControl(mSenderLed, !sender);
+  HideControl(mReceiverLed, sender);
+  HideControl(mLatencyButton, sender);
+  for (int id : kReceiverParams) HideParamControls(id, sender);
+  HideControl(mClearSnapshotButton, sender);
+  HideControl(mStoreSnapshotButton, sender);
+  for (int index : mDisplayControls) HideControl(index, sender);
+  HideControl(mBalancePreButton, sender);
+  HideControl(mBalancePostButton, sender);
+  HideControl(mShowHelpArea, !sender);
 
   if (!sender) {
     const bool windowed = mMeasureMode == kRmsSummed || mMeasureMode == kRmsAveraged;
-    g->GreyControlsOfParameter(kRMS_Window, !windowed);
-    g->GreyControlsOfParameter(kInverseMatch, mMatchMode == kMatchGainStage);
+    GreyParamControls(kRMS_Window, !windowed);
+    GreyParamControls(kInverseMatch, mMatchMode == kMatchGainStage);
   }
-  g->HideControl(mHelpPageControl, true);
+  HideControl(mHelpPageControl, true);
   RefreshParamControls();
 }
 
 void Mevox::GrayControlsDuringMeasurement(bool measuring) {
-  IGraphics* g = GetGUI();
-  if (!g) return;
+  if (!GetGUI()) return;
   for (int id : {kMode, kLinkChannel, kLinkChannelSet, kLatency, kRMS_Mode, kRMS_Window,
                  kRefLevel, kDriveFX, kABFX, kLevelMatch, kInverseMatch, kActive, kSnapShot})
-    g->GreyControlsOfParameter(id, measuring);
-  g->GreyControl(mClearSnapshotButton, measuring);
-  g->GreyControl(mStoreSnapshotButton, measuring);
-  for (int index : mDisplayControls) g->GreyControl(index, measuring);
+    GreyParamControls(id, measuring);
+  GreyControl(mClearSnapshotButton, measuring);
+  GreyControl(mStoreSnapshotButton, measuring);
+  for (int index : mDisplayControls) GreyControl(index, measuring);
   for (int id : {kResetGainDiff, kResetSenderRMSDB, kResetPreGainDiff})
-    g->GreyControlsOfParameter(id, measuring);
-  g->GreyControl(mBalancePreButton, measuring);
-  g->GreyControl(mBalancePostButton, measuring);
-  for (int id : {kDisableStoreGainDiff, kDeltaMonitor}) g->GreyControlsOfParameter(id, measuring);
+    GreyParamControls(id, measuring);
+  GreyControl(mBalancePreButton, measuring);
+  GreyControl(mBalancePostButton, measuring);
+  for (int id : {kDisableStoreGainDiff, kDeltaMonitor}) GreyParamControls(id, measuring);
 }

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <new>
 
+#include "editor/editor_graphics.h"
 #include "engine/plugin_identity.h"
-#include "kit/igraphics.h"
 
 namespace {
 constexpr int kEditorWidth = 424;
@@ -34,7 +34,7 @@ Mevox::Mevox()
   ClaimLinkTable();
   mClaimed = true;
   // Held from its creation on: a failure before it is bound must still stop its thread.
-  IGraphics* graphics = nullptr;
+  EditorGraphics* graphics = nullptr;
   try {
     mInParameterChange = false;
     mSampleRate = mRateHz;
@@ -63,7 +63,7 @@ Mevox::Mevox()
 
     // The refresh thread starts with the graphics context and may call OnPeriodicIdle from
     // here on: everything it reads is set above.
-    graphics = new IGraphicsMac(this, kEditorWidth, kEditorHeight, 0);
+    graphics = new EditorGraphics(this, kEditorWidth, kEditorHeight, 0);
     graphics->mBundleIdent = MEVOX_BUNDLE_IDENT;
     BindGraphics(graphics);
 
@@ -76,7 +76,7 @@ Mevox::Mevox()
   } catch (...) {
     // Undo the claim and the join so the table's counts stay true.
     if (graphics) {
-      graphics->mRefreshThread.Stop();
+      graphics->StopRefreshThread();
       BindGraphics(nullptr);
       delete graphics;
     }
@@ -95,7 +95,7 @@ void Mevox::ReleaseLink() {
 
 Mevox::~Mevox() {
   // The refresh thread reads this instance's state: stop it before any of it goes away.
-  if (IGraphics* graphics = GetGUI()) graphics->mRefreshThread.Stop();
+  StopEditorRefresh();
   // One count down and one leave, unless a failed construction gave them back already.
   ReleaseLink();
   for (DelayLine& line : mDelayLine) line.Free();

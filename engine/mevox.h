@@ -13,6 +13,7 @@
 #include "kit/iplug_rtas.h"
 
 class IMyPopupMenuChannel;
+struct IText;
 
 class Mevox : public IPlugRTAS, public IPlugPathes {
  public:
@@ -74,6 +75,15 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void SetParamControlsAsUser(int id, double plain);
   // [any] The snapshot selector's mark of slot k.
   void SetSnapshotSlotFilled(int k, bool filled);
+  // [any] Hides or greys the control at index, or every control of parameter id.
+  void HideControl(int index, bool hide);
+  void HideParamControls(int id, bool hide);
+  void GreyControl(int index, bool grey);
+  void GreyParamControls(int id, bool grey);
+  // [any] Marks the control at index for repaint, without a push.
+  void RepaintControl(int index);
+  // [any] Display slot (0..5) takes style; a missing display is skipped.
+  void SetDisplayStyle(int slot, const IText& style);
   // [any] Tooltips on or off; switching them on also turns on mouse-over tracking.
   void SetEditorTooltips(bool on);
   // The editor's most recent mouse event carried Shift / Control; a button is down.
@@ -218,6 +228,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
 
   // Counts the table down and leaves the channel, once.
   void ReleaseLink();
+  // Joins the editor's refresh thread, when there is an editor.
+  void StopEditorRefresh();
 
   bool mClaimed = false;
   bool mJoined = false;

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "editor/click_controls.h"
 #include "engine/display_format.h"
 #include "engine/editor_layout.h"
 #include "engine/mevox.h"
-#include "kit/igraphics.h"
+#include "kit/igraphics_types.h"
 
 namespace {
 constexpr char kNoReading[] = "----";
@@ -150,25 +149,13 @@ void Mevox::UpdateDisplays() {
   IText style = DisplayTextStyle();
   style.mTextColor = red ? DisplayRed() : DisplayGrey();
 
-  IGraphics* gui = GetGUI();
   for (int slot = 0; slot < kNumDisplays; ++slot) {
-    if (slot >= 4) {
-      auto* display = dynamic_cast<ITextControl2*>(gui ? gui->GetControl(mDisplayControls[slot]) : nullptr);
-      // Restyled and marked every time, whether or not the text changes.
-      if (display) display->SetTextStyle(style);
-    }
+    // Restyled and marked every time, whether or not the text changes.
+    if (slot >= 4) SetDisplayStyle(slot, style);
     WriteDisplayText(slot, text[slot]);
   }
 }
 
 void Mevox::ShowNoDisplays() {
   for (int slot = 0; slot < kNumDisplays; ++slot) WriteDisplayText(slot, kNoReading);
-}
-
-void Mevox::WriteDisplayText(int slot, const char* text) {
-  if (slot < 0 || slot >= kNumDisplays) return;
-  IGraphics* gui = GetGUI();
-  auto* display = dynamic_cast<ITextControl2*>(gui ? gui->GetControl(mDisplayControls[slot]) : nullptr);
-  // An equal text leaves the display untouched, so a steady reading causes no repaint.
-  if (display) display->SetLabelText(text);
 }

@@ -5,6 +5,8 @@
 // The cache keeps every decoded surface for the life of the process behind its own recursive
 // mutex; strips are small value records that point into it, so copying a strip is cheap and a
 // strip stays valid after the control or graphics context that loaded it is gone.
+//
+// Threads: the cache's operations are [any]; a strip is a plain value, drawn on [main].
 #include <string>
 
 typedef struct _cairo_surface cairo_surface_t;

@@ -1,11 +1,11 @@
 #pragma once
 // IControl: the base of every editor control. The graphics context owns its controls, paints
-// them from first to last on the main thread and gives the mouse to the last one hit.
+// them from first to last on [main] and gives the mouse to the last one hit.
 //
-// Threads: mouse handlers and Paint run on [main]. The engine may push values, hide and grey
-// from any thread holding only its instance mutex, so the state it writes (value, reset value,
-// hidden, dimmed, dirty, repaint request) is atomic; everything else belongs to the main thread
-// once the control has been added.
+// Threads: every operation is [main] unless marked [any]. The engine may push values, hide and
+// grey [any], holding only its instance mutex, so the state it writes (value, reset value,
+// hidden, dimmed, dirty, repaint request) is atomic; everything else belongs to [main] once the
+// control has been added.
 #include <atomic>
 
 #include "kit/igraphics_types.h"
@@ -53,7 +53,7 @@ class IControl {
   // sets its parameter from the value (IPlugBase::SetParameterFromGUI: host told, hook called)
   // and the other controls of that parameter take the value.
   void MarkChanged(bool push);
-  // A value from the plug-in side [any]: the first call also sets a reset value below 0; when
+  // [any] A value from the plug-in side: the first call also sets a reset value below 0; when
   // the value differs it is taken and the control marked for repaint, without any push.
   void TakeValueFromPlug(double normalized);
   // A value from the user (typed, picked from a prompt, set by the engine as if by the user):
@@ -64,14 +64,15 @@ class IControl {
   // The value prompt over the draw rectangle, or over rect. Nothing while mPromptOff is set.
   // For a parameter with value texts (or a choice or on/off parameter) a menu of its values;
   // for an integer or real parameter a text entry prefilled with the value text, whose
-  // confirmed text goes to SetValueFromTypedText; without a parameter a text entry whose text
-  // goes to TakeEnteredText.
+  // confirmed text goes to IGraphics::TakeTypedValue; without a parameter a text entry whose
+  // text goes to TakeEnteredText.
   void OpenPrompt();
   void OpenPromptAt(const IRECT& rect);
 
   // ---- visibility ----
   // A hidden control is neither painted nor hit; a dimmed one is painted at opacity 0.25 and
-  // takes no press. Both mark the control for repaint when the state changes. [any]
+  // takes no press. Both mark the control for repaint when the state changes. [any] for
+  // Conceal and Dim, the reads too.
   void Conceal(bool hide);
   void Dim(bool dim);
   bool IsHidden() const { return mHidden; }
@@ -98,7 +99,7 @@ class IControl {
   RelaxedAtomic<double> mNormValue{0.0};
   RelaxedAtomic<double> mResetValue{-1.0};
   IText mTextStyle;
-  // Opacity lowered to 0.25 while the control is dimmed; the kit sets it on the main thread
+  // Opacity lowered to 0.25 while the control is dimmed; the kit sets it on [main]
   // before each paint and restores the control's own opacity when the control is undimmed.
   IChannelBlend mBlendSpec;
   RelaxedAtomic<bool> mDimmed{false};
@@ -112,7 +113,7 @@ class IControl {
 
  private:
   friend class IGraphics;
-  // Brings mBlendSpec in line with mDimmed; main thread, before Paint.
+  // [main] Brings mBlendSpec in line with mDimmed, before Paint.
   void ApplyDimToBlend();
 
   IGraphics* mGraphics = nullptr;

@@ -5,14 +5,15 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
-#include "editor/typed_value_entry.h"
 #include "kit/bundle_registry.h"
 #include "kit/icontrol.h"
 #include "kit/iplug_base.h"
@@ -135,11 +136,9 @@ IGraphics::IGraphics(IPlugBase* owner, int width, int height, int fps)
       mFps(fps <= 0 ? kDefaultFps : fps) {
   mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, mWidth, mHeight);
   mCairo = cairo_create(mSurface);
-  mRefreshThread.Start(this);
 }
 
 IGraphics::~IGraphics() {
-  mRefreshThread.Stop();
   for (IControl* control : mControlList) delete control;
   mControlList.clear();
   cairo_destroy(mCairo);
@@ -166,6 +165,12 @@ int IGraphics::AddControl(IControl* control) {
 
 IControl* IGraphics::GetControl(int index) const {
   return index >= 0 && index < NumControls() ? mControlList[static_cast<size_t>(index)] : nullptr;
+}
+
+bool IGraphics::HasControlOfParameter(int param) const {
+  for (const IControl* control : mControlList)
+    if (control && control->mBoundParam == param) return true;
+  return false;
 }
 
 void IGraphics::HideControlsOfParameter(int param, bool hide) {
@@ -416,7 +421,17 @@ void IGraphics::PromptForControl(IControl* control, const IRECT& rect) {
   WDL_String valueText;
   param->FormatForHost(valueText);
   request.initialText = valueText.Get();
-  if (RunTextEntry(request, &text)) SetValueFromTypedText(this, control, param, text.c_str());
+  if (RunTextEntry(request, &text)) TakeTypedValue(control, param, text.c_str());
+}
+
+void IGraphics::TakeTypedValue(IControl* control, IParam* param, const char* text) {
+  if (!control || !param) return;
+  const char* begin = text ? text : "";
+  if (*begin == '+') ++begin;  // from_chars takes only a minus
+  double value = 0.0;
+  const auto result = std::from_chars(begin, begin + std::strlen(begin), value);
+  if (result.ec != std::errc() || !std::isfinite(value)) value = 0.0;
+  control->TakeValueFromUser(param->NormalizeValue(value));
 }
 
 // ---- images ----

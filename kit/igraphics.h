@@ -3,9 +3,9 @@
 // menus, value prompts, alerts, opening an address), the images and the drawing, which goes to
 // an offscreen cairo image surface of the editor's size. IGraphicsMac keeps its platform name.
 //
-// Threads: everything runs on [main] unless marked otherwise. The engine may call the
-// parameter/index operations (push values, hide, grey) from any thread holding only its
-// instance mutex; they touch only the controls' atomic state. Controls are added during the
+// Threads: every operation is [main] unless marked [any]. The engine calls the [any]
+// parameter/index operations (push values, hide, grey) holding only its instance mutex; they
+// touch only the controls' atomic state. Controls are added during the
 // plug-in's construction only; the list does not change afterwards.
 //
 // Modal things go to responders that the host or a test installs, so a script answers them as
@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_refresh_thread.h"
 #include "kit/ibitmap.h"
 #include "kit/igraphics_types.h"
 #include "kit/ipopup_menu.h"
@@ -67,10 +66,9 @@ class IGraphics {
   // A click with Command and Control over a bound control, which belongs to the host's window.
   using HostClickResponder = std::function<void(int paramIdx, int x, int y, const IMouseMod& mod)>;
 
-  // fps 0 (or less) means 25 redraws a second. Sets the owner, creates the drawing surface and
-  // last starts the refresh thread, which from then on calls owner->OnPeriodicIdle.
+  // fps 0 (or less) means 25 redraws a second. Sets the owner and creates the drawing surface.
   IGraphics(IPlugBase* owner, int width, int height, int fps);
-  // Stops the refresh thread first, then deletes the controls.
+  // Deletes the controls.
   virtual ~IGraphics();
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
@@ -87,6 +85,8 @@ class IGraphics {
   IControl* GetControl(int index) const;
   int NumControls() const { return static_cast<int>(mControlList.size()); }
 
+  // [any] Whether a control is bound to param.
+  bool HasControlOfParameter(int param) const;
   // [any] By parameter: every control bound to param; by index: one control.
   void HideControlsOfParameter(int param, bool hide);
   void GreyControlsOfParameter(int param, bool grey);
@@ -140,6 +140,10 @@ class IGraphics {
   bool OpenUrlOrPath(const char* address);
   // The value prompt of control over rect (IControl::OpenPromptAt calls it).
   void PromptForControl(IControl* control, const IRECT& rect);
+  // The confirmed text of an integer or real prompt, for param. The program reads numbers its
+  // own way; by default the text is read as a plain decimal number (0 without one), normalised
+  // by param and handed to control as the user's input.
+  virtual void TakeTypedValue(IControl* control, IParam* param, const char* text);
 
   // ---- images ----
   // The bundle's folder: registered for mBundleIdent, else the build's bundle folder.
@@ -150,7 +154,7 @@ class IGraphics {
   // <Resources>/knob.png). A missing image gives an invalid strip, which draws nothing.
   IBitmapStrip LoadBitmapResource(int id, const char* fileName, int frames);
 
-  // ---- drawing (main thread, during a paint) ----
+  // ---- drawing: [main], during a paint ----
   // Frame 1..N of strip (clamped) with its top-left at rect's, clipped to rect, at the blend's
   // opacity. False for an invalid strip.
   bool DrawBitmapFrame(const IBitmapStrip& strip, const IRECT& rect, int frame,
@@ -180,12 +184,9 @@ class IGraphics {
   std::vector<IControl*> mControlList;
 
   // Mouse state, read by the plug-in: whether a button is down, and the modifiers of the most
-  // recent mouse event (any thread may read them).
+  // recent mouse event. Written on [main], read [any].
   RelaxedAtomic<bool> mButtonHeld{false};
   SharedMouseMod mLastMod;
-  // The refresh thread, started last by the constructor, stopped first by the destructor.
-  EditorRefreshThread mRefreshThread;
-
   RelaxedAtomic<bool> mTooltipsOn{false};
   RelaxedAtomic<bool> mTrackMouseOver{false};
 

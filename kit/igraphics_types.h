@@ -1,7 +1,8 @@
 #pragma once
 // The small value records of the editor kit: colours, rectangles, mouse state, text styles and
 // blends, plus RelaxedAtomic, the wrapper the kit uses for control state that the engine writes
-// from the audio thread while the main thread paints it.
+// [any] (the audio thread among them) while [main] paints it. The records themselves are plain
+// values, used on whichever thread holds them.
 #include <atomic>
 #include <cstring>
 
@@ -92,8 +93,8 @@ struct IMouseMod {
   bool wheelFlag = false;  // the event is a wheel event
 };
 
-// The graphics context's record of its most recent mouse event. The main thread writes it; the
-// engine may read it from any thread, so each field is read and written as a whole.
+// The graphics context's record of its most recent mouse event. Written on [main]; the engine
+// reads it [any], so each field is read and written as a whole.
 struct SharedMouseMod {
   RelaxedAtomic<bool> leftButton, rightButton, shiftKey, controlKey, optionKey, wheelFlag;
 

@@ -1,6 +1,11 @@
 #pragma once
 // One parameter of the kit's table: its kind, range, shape and value texts, and its value in
 // plain units. Declared during construction only; nothing here allocates once declared.
+//
+// Threads: the Init and AddValueText declarations [main], during the plug-in's construction.
+// Afterwards the value operations are [any] with the instance mutex held by whoever sets the
+// value (the wrapper, the editor's edit, a restore); the reads are [any] without it, since the
+// value is read and written as a whole. Range, shape and texts no longer change.
 #include <string>
 #include <vector>
 

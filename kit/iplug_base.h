@@ -2,8 +2,9 @@
 // The kit's plug-in base: the parameter table, the instance mutex, the hooks a plug-in
 // overrides, and the few host services the plug-in may call.
 //
-// Threads: [audio] the host's render thread, [main] the editor's thread, [any] either or the
-// host's automation thread. Hooks say where they are called.
+// Threads: [audio] the host's render thread, [main] the editor's thread, [any] any thread,
+// among them the host's automation thread and the editor's refresh thread. Each operation says
+// where it runs and which lock it holds; the parameter table and the host facts are [any].
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,7 +41,7 @@ class IPlugBase {
   virtual void OnParameterChange(int id) { (void)id; }
   // [audio] one block; the wrapper holds mStateLock. Default: inputs to outputs.
   virtual void OnAudioBlock(double** inputs, double** outputs, int frames);
-  // [refresh thread] every 10 ms, no lock held.
+  // [any] on the editor's refresh thread, every 10 ms; no lock held.
   virtual void OnPeriodicIdle() {}
 
   // ---- state behind the host's chunk header; the wrapper's chunk operations call these ----
@@ -61,13 +62,14 @@ class IPlugBase {
 
   // [main] The editor's edit: lock; set from normalised; tell the host; the hook; unlock.
   void SetParameterFromGUI(int index, double normalized);
-  // Tell the host (no lock, no hook).
+  // [any] Tell the host (no lock, no hook).
   void InformHostOfParamChange(int index, double normalized);
   void NotifyHostEditBegin(int index);
   void NotifyHostEditEnd(int index);
   void SetHostCallback(HostCallback callback) { mHostCallback = std::move(callback); }
 
   // ---- editor ----
+  // [main] Binds the graphics context, which the instance then owns.
   void BindGraphics(IGraphics* graphics) { mEditor = graphics; }
   IGraphics* GetGUI() const { return mEditor; }
   // [any] Every parameter's current value into the controls bound to it (no push).
@@ -78,7 +80,7 @@ class IPlugBase {
   bool OutputConnected(int channel) const;
   int NumInputsConnected() const { return mInputsConnected; }
   int NumOutputsConnected() const { return mOutputsConnected; }
-  // The host's identity; the first call asks the wrapper for the host's product name and keeps
+  // [main] The host's identity; the first call asks the wrapper for the host's product name and keeps
   // the number HostIdForProductName gives for it.
   int QueryHostId();
   void SetHost(const char* productName);

@@ -1,6 +1,8 @@
 #pragma once
 // A popup menu: a list of items, each a text with flags, or a title that opens a submenu.
 // Submenus are not owned: the menu only points at them. IGraphics::RunPopupMenu shows it.
+//
+// Threads: a menu is a plain value, built and read on [main].
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
 #pragma once
 // The kit's own controls: a bitmap that shows its value as a frame, an on/off (or n-way)
 // switch, a plain colour panel and the base of dragged value controls.
+//
+// Threads: as IControl's: handlers and Paint [main], the pushed values [any].
 #include "kit/ibitmap.h"
 #include "kit/icontrol.h"
 

@@ -3,6 +3,9 @@
 // the host's chunk record with its 56-byte header, and the byte buffer that the plug-in's state
 // operations fill and read behind it. Everything is little-endian; a four-character code is a
 // 32-bit integer whose first character is its most significant byte.
+//
+// Threads: plain values and pure functions, [any]; the wrapper's chunk operations that use
+// them are [main].
 #include <cstdint>
 #include <vector>
 

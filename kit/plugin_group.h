@@ -1,6 +1,8 @@
 #pragma once
 // What the wrapper declares to the host for a plug-in: one effect type per channel
 // configuration of its channel string, and its codes and version as the host shows them.
+//
+// Threads: pure functions of their arguments, [any].
 #include <cstdint>
 #include <string>
 #include <vector>

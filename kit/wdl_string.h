@@ -1,5 +1,6 @@
 #pragma once
-// Growable UTF-8 text, as the kit hands it around.
+// Growable UTF-8 text, as the kit hands it around. A plain value, [any]; it allocates, so not
+// for [audio].
 #include <cstdarg>
 #include <string>
 

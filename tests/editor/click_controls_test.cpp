@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "editor/click_controls.h"
-#include "editor/controls_fixture.h"
+#include "support/controls_fixture.h"
 
 namespace {
 
-using ClickControlsTest = EditorTest;
+using ClickControlsTest = ProgramEditorTest;
 
 std::vector<int> ChangeIds(const TestPlug& plug) {
   std::vector<int> ids;

@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "editor/click_controls.h"
-#include "editor/controls_fixture.h"
 #include "editor/link_channel_menu.h"
 #include "editor/switch_controls.h"
+#include "support/controls_fixture.h"
 
 namespace {
 
-using ControlThreadsTest = EditorTest;
+using ControlThreadsTest = ProgramEditorTest;
 
 TEST_F(ControlThreadsTest, PushesMarksAndOccupancyFromOtherThreadsDoNotRaceThePainting) {
   constexpr int kFlags = 257;

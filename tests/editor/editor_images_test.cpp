@@ -11,8 +11,8 @@
 #include <string>
 
 #include "kit/ibitmap.h"
-#include "kit/test_plug.h"
 #include "resources/img/help_text.h"
+#include "support/test_plug.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <atomic>
 #include <string>
 
-#include "editor/controls_fixture.h"
 #include "editor/link_channel_menu.h"
+#include "support/controls_fixture.h"
 #include "support/test_host.h"
 
 namespace {
 
 constexpr int kFlags = 257;
 
-class LinkChannelMenuTest : public EditorTest {
+class LinkChannelMenuTest : public ProgramEditorTest {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
+    ProgramEditorTest::SetUp();
     for (int i = 0; i < kFlags; ++i) {
       senders[i] = false;
       receivers[i] = false;
@@ -38,7 +38,7 @@ class LinkChannelMenuTest : public EditorTest {
     Click(g, 100, 70);
     return menus.last;
   }
-  const IPopupMenu& Group(int g) const { return menu->mMenus[static_cast<size_t>(g)]; }
+  const IPopupMenu& Group(int group) const { return menu->mMenus[static_cast<size_t>(group)]; }
   std::string DisplayText() const {
     WDL_String text;
     menu->FormatDisplayText(&text);
@@ -102,7 +102,7 @@ TEST_F(LinkChannelMenuTest, SenderMenuDisablesChannelsWithASender) {
 TEST_F(LinkChannelMenuTest, GroupsHoldTwentyChannelsAndTheLastSixteen) {
   SetChannel(250);
   const IPopupMenu& root = Open();
-  for (int g = 1; g <= 11; ++g) EXPECT_EQ(Group(g).NumItems(), 20) << g;
+  for (int group = 1; group <= 11; ++group) EXPECT_EQ(Group(group).NumItems(), 20) << group;
   ASSERT_EQ(Group(12).NumItems(), 16);
   EXPECT_STREQ(Group(12).ItemAt(0)->Text(), "241");
   EXPECT_STREQ(Group(12).ItemAt(15)->Text(), "256");

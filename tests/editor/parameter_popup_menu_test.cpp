@@ -1,14 +1,14 @@
 // The choice popup: the menu it shows, the pick, the dismissal, the wheel and the frame.
 #include <gtest/gtest.h>
 
-#include "editor/controls_fixture.h"
 #include "editor/parameter_popup_menu.h"
 #include "kit/kit_controls.h"
+#include "support/controls_fixture.h"
 #include "support/test_host.h"
 
 namespace {
 
-class ParameterPopupMenuTest : public EditorTest {
+class ParameterPopupMenuTest : public ProgramEditorTest {
  protected:
   IMyPopupMenu* AddModePopup(const IBitmapStrip& strip = SizedStrip(78, 22, 2)) {
     auto* p = new IMyPopupMenu(plug.get(), 16, 62, kTestMode, &strip);

@@ -1,13 +1,14 @@
-// The editor's refresh thread: started by the graphics context, idle calls every 10 ms without
-// any lock, stopped and joined by the context's destructor.
+// The editor's refresh thread: started by the program's graphics context, idle calls every
+// 10 ms without any lock, stopped and joined by the context's destructor.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include "editor/editor_graphics.h"
 #include "editor/editor_refresh_thread.h"
-#include "kit/test_plug.h"
+#include "support/test_plug.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 TEST(RefreshThreadTest, TheGraphicsContextStartsItAndIdleIsCalledRepeatedly) {
   TestPlug plug;
-  IGraphics* g = MakeEditor(&plug);
+  EditorGraphics* g = MakeEditor<EditorGraphics>(&plug);
   EXPECT_TRUE(g->mRefreshThread.IsRunning());
   const auto until = Clock::now() + std::chrono::seconds(5);
   while (plug.mIdleCalls < 5 && Clock::now() < until)
@@ -25,7 +26,7 @@ TEST(RefreshThreadTest, TheGraphicsContextStartsItAndIdleIsCalledRepeatedly) {
 
 TEST(RefreshThreadTest, StopRightAfterStartWaitsForTheFirstSleepAndOneIdleCall) {
   TestPlug plug;
-  IGraphics graphics(&plug, 424, 610, 0);
+  EditorGraphics graphics(&plug, 424, 610, 0);
   graphics.mRefreshThread.Stop();  // the one the constructor started
   plug.mIdleCalls = 0;
 
@@ -44,7 +45,7 @@ TEST(RefreshThreadTest, StopWithoutStartAndSecondStopDoNothing) {
   thread.Stop();
   EXPECT_FALSE(thread.IsRunning());
   TestPlug plug;
-  IGraphics graphics(&plug, 10, 10, 0);
+  EditorGraphics graphics(&plug, 10, 10, 0);
   graphics.mRefreshThread.Stop();
   graphics.mRefreshThread.Stop();
   EXPECT_FALSE(graphics.mRefreshThread.IsRunning());
@@ -52,17 +53,30 @@ TEST(RefreshThreadTest, StopWithoutStartAndSecondStopDoNothing) {
 
 TEST(RefreshThreadTest, StartWhileRunningDoesNothing) {
   TestPlug plug;
-  IGraphics graphics(&plug, 10, 10, 0);
+  EditorGraphics graphics(&plug, 10, 10, 0);
   const pthread_t first = graphics.mRefreshThread.mThread;
   graphics.mRefreshThread.Start(&graphics);
   EXPECT_TRUE(pthread_equal(first, graphics.mRefreshThread.mThread));
 }
 
+TEST(RefreshThreadTest, IdleComesAboutEveryTenMilliseconds) {
+  TestPlug plug;
+  MakeEditor<EditorGraphics>(&plug);
+  const int before = plug.mIdleCalls;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const int calls = plug.mIdleCalls - before;
+  // 100 at the period; the bound leaves room for a loaded machine or a sanitizer.
+  EXPECT_GE(calls, 20);
+  EXPECT_LE(calls, 110);
+}
+
 TEST(RefreshThreadTest, NoOwnerMeansNoIdleCall) {
-  IGraphics graphics(nullptr, 10, 10, 0);
+  // Nothing to call: the thread still runs its loop, and stops like any other.
+  EditorGraphics graphics(nullptr, 10, 10, 0);
+  EXPECT_TRUE(graphics.mRefreshThread.IsRunning());
   std::this_thread::sleep_for(std::chrono::milliseconds(25));
   graphics.mRefreshThread.Stop();
-  SUCCEED();
+  EXPECT_FALSE(graphics.mRefreshThread.IsRunning());
 }
 
 TEST(RefreshThreadTest, IdleRunsWithoutTheInstanceLock) {
@@ -76,7 +90,7 @@ TEST(RefreshThreadTest, IdleRunsWithoutTheInstanceLock) {
     ++calls;
   };
   std::unique_lock<std::recursive_mutex> lock(plug.mStateLock);
-  IGraphics* g = MakeEditor(&plug);
+  EditorGraphics* g = MakeEditor<EditorGraphics>(&plug);
   const auto until = Clock::now() + std::chrono::seconds(5);
   while (calls < 3 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   g->mRefreshThread.Stop();
@@ -94,7 +108,7 @@ TEST(RefreshThreadTest, DestroyingTheContextStopsTheThreadBeforeTheControls) {
   plug.mIdleHook = [&] {
     if (RecordingControl* c = control.load()) touched += c->IsHidden() ? 0 : 1;
   };
-  IGraphics* g = MakeEditor(&plug);
+  EditorGraphics* g = MakeEditor<EditorGraphics>(&plug);
   auto* c = new RecordingControl(&plug, IRECT(0, 0, 10, 10));
   g->AddControl(c);
   control = c;

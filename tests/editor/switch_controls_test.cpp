@@ -1,13 +1,13 @@
 // The A/B switch and the two radio rows, driven through the mouse.
 #include <gtest/gtest.h>
 
-#include "editor/controls_fixture.h"
 #include "editor/switch_controls.h"
+#include "support/controls_fixture.h"
 #include "support/test_host.h"
 
 namespace {
 
-using SwitchControlsTest = EditorTest;
+using SwitchControlsTest = ProgramEditorTest;
 
 struct SwitchCase {
   int frames;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/controls_fixture.h"
+#include "support/controls_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "editor/typed_value_entry.h"
-#include "kit/test_plug.h"
+#include "support/controls_fixture.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(ParseTypedNumberTest, DecimalReading) {
   EXPECT_EQ(ParseTypedNumber(("0." + std::string(400, '0') + "1").c_str()), 0.0);
 }
 
-using TypedValueEntryTest = EditorTest;
+using TypedValueEntryTest = ProgramEditorTest;
 
 TEST_F(TypedValueEntryTest, TypingAboveTheMaximumSetsTheMaximum) {
   RecordingControl* c = Add(IRECT(0, 0, 10, 10), kTestDrive);

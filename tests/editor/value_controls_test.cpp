@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "editor/controls_fixture.h"
 #include "editor/value_controls.h"
+#include "support/controls_fixture.h"
 #include "support/test_host.h"
 
 namespace {

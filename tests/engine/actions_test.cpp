@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "editor/controls_fixture.h"
 #include "editor/switch_controls.h"
+#include "support/controls_fixture.h"
 #include "support/test_host.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "editor/controls_fixture.h"
 #include "editor/link_channel_menu.h"
+#include "support/controls_fixture.h"
 #include "support/pair_rig.h"
 
 namespace {

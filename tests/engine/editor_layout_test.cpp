@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "editor/click_controls.h"
-#include "editor/controls_fixture.h"
 #include "editor/link_channel_menu.h"
 #include "editor/switch_controls.h"
+#include "support/controls_fixture.h"
 #include "support/test_host.h"
 
 namespace {

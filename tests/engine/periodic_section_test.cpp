@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "editor/click_controls.h"
-#include "editor/controls_fixture.h"
 #include "engine/display_format.h"
 #include "engine/editor_layout.h"
+#include "support/controls_fixture.h"
 #include "support/pair_rig.h"
 
 namespace {
@@ -307,7 +307,9 @@ TEST_F(PeriodicSection, DisplayTextsAreNeverReadTornWhileTheEditorPaints) {
       ASSERT_TRUE(s.empty() || s == "----" || s == "-inf" || s.find('.') == s.size() - 2) << s;
     }
     IText style;
-    if (display->ReadTextStyle(&style)) ASSERT_EQ(style.mPointSize, 20);
+    if (display->ReadTextStyle(&style)) {
+      ASSERT_EQ(style.mPointSize, 20);
+    }
   }
   audio.join();
   EXPECT_GT(reads, 0);

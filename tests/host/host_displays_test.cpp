@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "session_runner.h"
+#include "support/session_runner.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "host/editor_answers.h"
 #include "kit/module/hosted_editor.h"
-#include "kit/test_plug.h"
-#include "session_runner.h"
+#include "support/session_runner.h"
+#include "support/test_plug.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "session_runner.h"
+#include "support/session_runner.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "host/script.h"
 #include "host/session.h"
-#include "session_runner.h"
+#include "support/session_runner.h"
 
 namespace {
 

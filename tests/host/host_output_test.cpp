@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/wav_output.h"
-#include "session_runner.h"
+#include "support/session_runner.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/script.h"
-#include "session_runner.h"
+#include "support/session_runner.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "session_runner.h"
+#include "support/session_runner.h"
 
 namespace {
 

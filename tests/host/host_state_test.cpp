@@ -11,7 +11,7 @@
 #include "engine/parameters.h"
 #include "kit/igraphics.h"
 #include "kit/module/hosted_editor.h"
-#include "session_runner.h"
+#include "support/session_runner.h"
 #include "support/test_host.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "host/bundle_loader.h"
-#include "host/session_runner.h"
+#include "support/session_runner.h"
 
 namespace {
 

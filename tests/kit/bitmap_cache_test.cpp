@@ -6,7 +6,7 @@
 #include "kit/bundle_registry.h"
 #include "kit/ibitmap.h"
 #include "kit/kit_controls.h"
-#include "kit/test_plug.h"
+#include "support/test_plug.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "kit/test_plug.h"
+#include "support/test_plug.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "kit/ibitmap.h"
 #include "kit/kit_controls.h"
-#include "kit/test_plug.h"
+#include "support/test_plug.h"
 
 namespace {
 

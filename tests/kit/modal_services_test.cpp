@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "kit/ipopup_menu.h"
-#include "kit/test_plug.h"
+#include "support/test_plug.h"
 
 namespace {
 

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_graphics.h"
 #include "kit/ibitmap.h"
 #include "kit/igraphics.h"
-#include "kit/test_plug.h"
+#include "support/test_plug.h"
+
+// An editor of a TestPlug on the program's graphics context, with its refresh thread and its
+// reading of typed numbers.
+using ProgramEditorTest = EditorTestWith<EditorGraphics>;
 
 // Modifiers by letter: L left, R right, C Command (the kit reports left and right), s Shift,
 // c Control, o Option.

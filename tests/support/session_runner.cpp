@@ -1,4 +1,4 @@
-#include "session_runner.h"
+#include "support/session_runner.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -47,9 +47,11 @@ class TestPlug : public IPlugBase {
       mHostEvents.push_back({kind, index, normalized});
     });
   }
-  // The refresh thread calls this object's hook: stop it before this object's state goes.
+  // An editor's refresh thread calls this object's hook: the editor goes (and stops it) before
+  // this object's state does.
   ~TestPlug() override {
-    if (GetGUI()) GetGUI()->mRefreshThread.Stop();
+    delete GetGUI();
+    BindGraphics(nullptr);
   }
 
   void OnParameterChange(int id) override {
@@ -74,9 +76,11 @@ class TestPlug : public IPlugBase {
   std::function<void()> mIdleHook;
 };
 
-// Creates the editor of plug the way the plug-in does, and binds it.
-inline IGraphics* MakeEditor(TestPlug* plug) {
-  IGraphics* g = new IGraphicsMac(plug, 424, 610, 0);
+// Creates the editor of plug the way the plug-in does, and binds it: the kit's own graphics
+// context, or the program's when a test names it.
+template <class Graphics = IGraphicsMac>
+Graphics* MakeEditor(TestPlug* plug) {
+  auto* g = new Graphics(plug, 424, 610, 0);
   plug->BindGraphics(g);
   return g;
 }
@@ -116,11 +120,12 @@ class RecordingControl : public IControl {
 };
 
 // An editor of a TestPlug with the black backdrop at index 0, as the plug-in builds it.
-class EditorTest : public ::testing::Test {
+template <class Graphics>
+class EditorTestWith : public ::testing::Test {
  protected:
   void SetUp() override {
     plug = std::make_unique<TestPlug>();
-    g = MakeEditor(plug.get());
+    g = MakeEditor<Graphics>(plug.get());
     g->AddBackdropPanel(IColor(255, 0, 0, 0));
   }
   RecordingControl* Add(const IRECT& r, int param = -1) {
@@ -132,6 +137,8 @@ class EditorTest : public ::testing::Test {
   std::unique_ptr<TestPlug> plug;
   IGraphics* g = nullptr;
 };
+// On the kit's own graphics context.
+using EditorTest = EditorTestWith<IGraphicsMac>;
 
 inline IMouseMod LeftButton() {
   IMouseMod m;

@@ -110,30 +110,11 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
   // receiver handed on in its previous block, read before this block hands on the next.
   const double appliedInverse = FlooredGain(record.mInverseGain.load(std::memory_order_relaxed));
   int state = record.mLinkState.load(std::memory_order_relaxed);
-  if (linked && channel > 0) {
-    mDrive = DbToLinear(mDriveFXDb);
-    record.mDrive.store(mDrive, std::memory_order_relaxed);
-    record.mPreGain.store(preGain, std::memory_order_relaxed);
-    record.mInverseGain.store(mInverseMatch != 0 && mABFX == 1 ? mGainDiff : 1.0,
-                              std::memory_order_relaxed);
-    state = mActive == 0 ? kLinkBypass : kLinkNormal;
-    if (state != kLinkBypass) {
-      state = mLatencyDetector.TakeRequest();
-      if (mWithdrawPending && !mLatencyDetector.mActive) {
-        // The sender learns of the stop only from this block on: what it sent before
-        // comes through this block and the latency, muted and kept from the meters.
-        mWithdrawPending = false;
-        const int passFrames = frames + mLatency;
-        mMuteCounter = std::max(mMuteCounter, passFrames);
-        mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
-      }
-    }
-    record.mLinkState.store(state, std::memory_order_relaxed);
-  }
+  if (linked && channel > 0) state = HandOnToSender(record, preGain, frames);
 
   const double* link[2] = {record.mBuffers[0], record.mBuffers[1]};
-  const bool euro = mMeasureMode == kEbuR128ML || mMeasureMode == kEbuR128SL;
-  const double reference = DbToLinear(euro ? mRefLevelDb + 0.7 : mRefLevelDb);
+  const double reference = DbToLinear(IsEbuMode(mMeasureMode) ? mRefLevelDb + kEbuDisplayOffsetDb
+                                                              : mRefLevelDb);
   for (int i = 0; i < frames; ++i) {
     double post[2] = {in[0][i], in[1][i]};
     if (!linked || state == kLinkBypass) {
@@ -141,105 +122,150 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
       out[1][i] = post[1];
       continue;
     }
-    if (mLatencyDetector.mActive) {
-      mLatencyDetector.ProcessSample(post[0], post[1]);
-      if (!mLatencyDetector.mActive) mLatencyDetector.mDone = 1;
-    }
-    if (mLatencyDetector.mDone) FinishLatencyMeasurement(frames - i, frames);
-
-    double g = 1.0;
-    const int c = mFadeCounter;
-    if (c < 2) {
-      mFadeCounter = 0;
-    } else {
-      mFadeCounter = c - 1;
-      g = 1.0 - static_cast<double>(c - 1) / mFadeLength;
-    }
-
-    // The link buffers hold kLinkBufferFrames: later frames of a longer block have no
-    // pre-FX sample. They travel through the latency delay as kNoPreSample, so the frame
-    // that lacks one is known where it meets its post-FX sample.
-    double pre[2] = {kNoPreSample, kNoPreSample};
-    if (i < kLinkBufferFrames)
-      for (int ch = 0; ch < 2; ++ch)
-        if (std::isfinite(link[ch][i])) pre[ch] = link[ch][i];
-    if (mLatency != 0)
-      for (int ch = 0; ch < 2; ++ch)
-        if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
-
+    FeedLatencyDetector(post, frames - i, frames);
+    const double fade = NextFadeGain();
+    double pre[2];
+    ReadPreSample(link, i, pre);
     if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
     const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
     const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
-
-    const int h = mHoldOffCounter;
-    mHoldOffCounter = h < 2 ? 0 : h - 1;
-    const bool holdOff = h >= 2;
-
-    if (mMatchMode == kMatchGainStage) mGainDiff = 1.0;
+    const bool holdOff = NextHoldOff();
     // A frame without a finite sample on either side is metered on neither, so no such
     // sample enters a meter and the ratio of the two levels stays that of the frames both
     // sides have.
-    if (hasPre && hasPost) {
-      mPreLoudness = holdOff ? mPreMeter.ProcessSample(0.0, 0.0)
-                             : mPreMeter.ProcessSample(pre[0], pre[1]);
-      mPreMaxLoudness = std::max(mPreMaxLoudness, mPreLoudness);
-      mPreDiff = mPreLoudness / reference;
-      mPreMaxDiff = mPreMaxLoudness / reference;
-      mPostLoudness = holdOff ? mPostMeter.ProcessSample(0.0, 0.0)
-                              : mPostMeter.ProcessSample(post[0], post[1]);
-
-      const double p = std::max(mPostLoudness, kSilenceLevel);
-      const double q = std::max(mPreLoudness, kSilenceLevel);
-      switch (mMatchMode) {
-        case kMatchGainStage:
-          mPostDiff = mPostLoudness / q;
-          break;
-        case kMatchAuto:
-          if (!mPostMeter.WindowFull()) {
-            mGainDiff = 1.0;
-          } else {
-            // A ratio that is not finite never becomes the gain: the last one stays.
-            const double ratio = p / q;
-            if (std::isfinite(ratio)) mGainDiff = ratio;
-          }
-          mPostDiff = 1.0;
-          break;
-        default:
-          mPostDiff = p / q / FlooredGain(mGainDiff);
-          break;
-      }
-    }
+    const bool metered = hasPre && hasPost;
+    if (metered) MeterFrame(pre, post, holdOff, reference);
+    MatchFrame(metered);
     if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
-
-    const bool muted = mMuteCounter > 0;
-    if (muted) --mMuteCounter;
-    const bool gainStage = mMatchMode == kMatchGainStage;
-    const bool inverse = !gainStage && mInverseMatch != 0;
-    for (int ch = 0; ch < 2; ++ch) {
-      double o;
-      const double preOut = gainStage ? pre[ch] * preGain : pre[ch];
-      if (!hasPre && (mABFX == 0 || mDeltaMonitor == 1)) {
-        // Nothing to play on the pre-FX side or to compare with: silence.
-        o = 0.0;
-      } else if (mABFX == 0) {
-        o = preOut;
-      } else {
-        double qv;
-        if (gainStage) qv = post[ch] / FlooredGain(mDrive) * preGain;
-        else if (!inverse) qv = post[ch] / FlooredGain(mGainDiff);
-        else qv = post[ch];
-        // Like with like: with InverseMatch the post-FX side is matched by the sender's
-        // division, so the pre-FX side takes that division back out before the two meet.
-        if (mDeltaMonitor == 1) o = (inverse ? pre[ch] * appliedInverse : preOut) - qv;
-        else o = qv;
-      }
-      // Bypassed and unlinked frames pass the input as it is; a processed frame never puts
-      // out a sample that is not finite, whatever reached it.
-      const double v = muted ? 0.0 : o * g;
-      out[ch][i] = std::isfinite(v) ? v : 0.0;
-    }
+    MixFrame(pre, post, hasPre, preGain, appliedInverse, fade, out, i);
   }
   if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
+}
+
+int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames) {
+  mDrive = DbToLinear(mDriveFXDb);
+  record.mDrive.store(mDrive, std::memory_order_relaxed);
+  record.mPreGain.store(preGain, std::memory_order_relaxed);
+  record.mInverseGain.store(mInverseMatch != 0 && mABFX == 1 ? mGainDiff : 1.0,
+                            std::memory_order_relaxed);
+  int state = mActive == 0 ? kLinkBypass : kLinkNormal;
+  if (state != kLinkBypass) {
+    state = mLatencyDetector.TakeRequest();
+    if (mWithdrawPending && !mLatencyDetector.mActive) {
+      // The sender learns of the stop only from this block on: what it sent before
+      // comes through this block and the latency, muted and kept from the meters.
+      mWithdrawPending = false;
+      const int passFrames = frames + mLatency;
+      mMuteCounter = std::max(mMuteCounter, passFrames);
+      mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
+    }
+  }
+  record.mLinkState.store(state, std::memory_order_relaxed);
+  return state;
+}
+
+inline void Mevox::FeedLatencyDetector(const double* post, int framesLeft, int frames) {
+  if (mLatencyDetector.mActive) {
+    mLatencyDetector.ProcessSample(post[0], post[1]);
+    if (!mLatencyDetector.mActive) mLatencyDetector.mDone = 1;
+  }
+  if (mLatencyDetector.mDone) FinishLatencyMeasurement(framesLeft, frames);
+}
+
+inline double Mevox::NextFadeGain() {
+  const int c = mFadeCounter;
+  if (c < 2) {
+    mFadeCounter = 0;
+    return 1.0;
+  }
+  mFadeCounter = c - 1;
+  return 1.0 - static_cast<double>(c - 1) / mFadeLength;
+}
+
+inline void Mevox::ReadPreSample(const double* const* link, int i, double* pre) {
+  // The link buffers hold kLinkBufferFrames: later frames of a longer block have no
+  // pre-FX sample. They travel through the latency delay as kNoPreSample, so the frame
+  // that lacks one is known where it meets its post-FX sample.
+  pre[0] = pre[1] = kNoPreSample;
+  if (i < kLinkBufferFrames)
+    for (int ch = 0; ch < 2; ++ch)
+      if (std::isfinite(link[ch][i])) pre[ch] = link[ch][i];
+  if (mLatency != 0)
+    for (int ch = 0; ch < 2; ++ch)
+      if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
+}
+
+inline bool Mevox::NextHoldOff() {
+  const int h = mHoldOffCounter;
+  mHoldOffCounter = h < 2 ? 0 : h - 1;
+  return h >= 2;
+}
+
+inline void Mevox::MeterFrame(const double* pre, const double* post, bool holdOff,
+                              double reference) {
+  mPreLoudness = holdOff ? mPreMeter.ProcessSample(0.0, 0.0)
+                         : mPreMeter.ProcessSample(pre[0], pre[1]);
+  mPreMaxLoudness = std::max(mPreMaxLoudness, mPreLoudness);
+  mPreDiff = mPreLoudness / reference;
+  mPreMaxDiff = mPreMaxLoudness / reference;
+  mPostLoudness = holdOff ? mPostMeter.ProcessSample(0.0, 0.0)
+                          : mPostMeter.ProcessSample(post[0], post[1]);
+}
+
+inline void Mevox::MatchFrame(bool metered) {
+  if (mMatchMode == kMatchGainStage) mGainDiff = 1.0;
+  if (!metered) return;
+  const double p = std::max(mPostLoudness, kSilenceLevel);
+  const double q = std::max(mPreLoudness, kSilenceLevel);
+  switch (mMatchMode) {
+    case kMatchGainStage:
+      mPostDiff = mPostLoudness / q;
+      break;
+    case kMatchAuto:
+      if (!mPostMeter.WindowFull()) {
+        mGainDiff = 1.0;
+      } else {
+        // A ratio that is not finite never becomes the gain: the last one stays.
+        const double ratio = p / q;
+        if (std::isfinite(ratio)) mGainDiff = ratio;
+      }
+      mPostDiff = 1.0;
+      break;
+    default:
+      mPostDiff = p / q / FlooredGain(mGainDiff);
+      break;
+  }
+}
+
+inline void Mevox::MixFrame(const double* pre, const double* post, bool hasPre, double preGain,
+                            double appliedInverse, double fade, double* const* out, int i) {
+  const bool muted = mMuteCounter > 0;
+  if (muted) --mMuteCounter;
+  const bool gainStage = mMatchMode == kMatchGainStage;
+  const bool inverse = !gainStage && mInverseMatch != 0;
+  for (int ch = 0; ch < 2; ++ch) {
+    double o;
+    const double preOut = gainStage ? pre[ch] * preGain : pre[ch];
+    if (!hasPre && (mABFX == 0 || mDeltaMonitor == 1)) {
+      // Nothing to play on the pre-FX side or to compare with: silence.
+      o = 0.0;
+    } else if (mABFX == 0) {
+      o = preOut;
+    } else {
+      double qv;
+      if (gainStage) qv = post[ch] / FlooredGain(mDrive) * preGain;
+      else if (!inverse) qv = post[ch] / FlooredGain(mGainDiff);
+      else qv = post[ch];
+      // Like with like: with InverseMatch the post-FX side is matched by the sender's
+      // division, so the pre-FX side takes that division back out before the two meet.
+      if (mDeltaMonitor == 1) o = (inverse ? pre[ch] * appliedInverse : preOut) - qv;
+      else o = qv;
+    }
+    // Bypassed and unlinked frames pass the input as it is; a processed frame never puts
+    // out a sample that is not finite, whatever reached it.
+    const double v = muted ? 0.0 : o * fade;
+    out[ch][i] = std::isfinite(v) ? v : 0.0;
+  }
 }
 
 void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {

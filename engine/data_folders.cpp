@@ -8,7 +8,6 @@
 #include "engine/plug_pathes.h"
 #include "kit/desktop_folders.h"
 #include "kit/igraphics.h"
-#include "kit/iplug_base.h"
 
 void GetAppSupportPath(WDL_String& path) { path.Set(UserDataFolderPath().c_str()); }
 
@@ -20,11 +19,11 @@ void CreateFolderIfMissing(const WDL_String& path) {
   (void)mkdir(path.Get(), 0777);
 }
 
-void IPlugPathes::SetupDataFolders() {
+void IPlugPathes::SetupDataFolders(const IGraphics* gui) {
   mDataFolder.Set("");
   mFormatFolder.Set("");
   mBundleFolder.Set("");
-  if (IGraphics* gui = mPlug ? mPlug->GetGUI() : nullptr) {
+  if (gui) {
     std::string bundle = gui->BundleFolderPath();
     if (!bundle.empty() && bundle.back() != '/') bundle += '/';
     mBundleFolder.Set(bundle.c_str());

@@ -1,5 +1,5 @@
 #pragma once
-// The level displays' rounding and texts. [any] thread, no allocation.
+// The level displays' rounding and texts. [any], no allocation.
 #include <cstddef>
 
 // dB rounded to 0.1 and held within -144..144; -144 at or below the linear floor.

@@ -194,7 +194,11 @@ void Mevox::BuildEditorLayout() {
   };
   addHiddenField(kPreGainDiffStore);
   addHiddenField(kGainDiffStore);
-  for (int id = kStoreSetFlag0; id <= kStoreDrive3; ++id) addHiddenField(id);
+  for (int k = 0; k < kNumSnapshots; ++k) {
+    addHiddenField(SnapshotSetFlagParam(k));
+    addHiddenField(SnapshotGainParam(k));
+    addHiddenField(SnapshotDriveParam(k));
+  }
 
   static const IRECT kDisplayRects[6] = {
       IRECT(94, 129, 162, 166), IRECT(184, 129, 252, 166), IRECT(94, 209, 162, 246),

@@ -1,5 +1,5 @@
 #pragma once
-// The editor's text styles. Every style uses "Verdana" in light grey with a white entry
+// The editor's text styles, [any]. Every style uses "Verdana" in light grey with a white entry
 // field and black entry text.
 #include "kit/igraphics_types.h"
 

@@ -22,16 +22,21 @@ struct LinkCommand {
 };
 
 struct LinkChannelRecord {
+  // Instances on the channel by role: changed as instances join and leave, read [any] (the
+  // refresh thread and new instances looking for a free channel).
   std::atomic<int32_t> mSenders{0};
   std::atomic<int32_t> mReceivers{0};
+  // Written by the receiver's block and read by the sender's, [audio] both: what the sender
+  // outputs, and the drive and gains it applies.
   std::atomic<int32_t> mLinkState{kLinkNormal};
   std::atomic<double> mDrive{1.0};
   std::atomic<double> mPreGain{1.0};
   std::atomic<double> mInverseGain{1.0};
+  // Frames of the sender's block in mBuffers, 0 once the receiver has taken them.
   std::atomic<int32_t> mFramesReady{0};
   int32_t mCapacity = kLinkBufferFrames;
   int32_t mNumChannels = 2;
-  double* mBuffers[2] = {nullptr, nullptr};
+  double* mBuffers[2] = {nullptr, nullptr};  // kLinkBufferFrames each, made with the table
 
   // The pending command, under a sequence lock: mCommandSeq is odd while a post writes the
   // pair and advances by 2 with every post; mPendingTicket is the stamp of the post not yet
@@ -41,27 +46,29 @@ struct LinkChannelRecord {
   std::atomic<double> mCommandValue{0.0};
   std::atomic<uint64_t> mPendingTicket{0};
 
-  // Posts a command, replacing one not yet applied. Never waits: a post that meets another
-  // one being written gives way to it, as the two overlap and either may count as the later.
-  // Any thread.
+  // [any] Posts a command, replacing one not yet applied. Never waits: a post that meets
+  // another one being written gives way to it, as the two overlap and either may count as
+  // the later.
   void PostCommand(int32_t id, double value);
-  // The pending command as one consistent unit: id kNoLinkCommand when there is none, or
+  // [any] The pending command as one consistent unit: id kNoLinkCommand when there is none, or
   // when a post is being written right now (it is seen on a later read).
   LinkCommand ReadCommand() const;
-  // Clears the pending command only if it is still the one read; a post that arrived after
+  // [any] Clears the pending command only if it is still the one read; a post that arrived after
   // the read stays pending. Returns whether it cleared.
   bool ClearCommand(const LinkCommand& read);
 };
 
-// Process-wide; created while the code loads, never freed.
+// [any] Process-wide; created while the code loads, never freed. A channel outside the
+// table gives channel 0's record.
 LinkChannelRecord& LinkRecordFor(int channel);
 LinkChannelRecord* LinkChannelTableEntries();
 
-// Number of instances whose constructor claimed the table and whose destructor has not begun.
+// [any] Number of instances whose constructor claimed the table and whose destructor has not begun.
 extern std::atomic<int32_t> gLiveInstanceCount;
 
+// [main] Builds the table once, while the code loads; later calls do nothing.
 void InitLinkChannelTable();
-// count blocks of length doubles each, contents not set; null on allocation failure.
+// [any] count blocks of length doubles each, contents not set; null on allocation failure.
 double** AllocDoubleBlocks(int length, int count);
-// Copies count values to destination + offset; nothing when either pointer is null.
+// [any] Copies count values to destination + offset; nothing when either pointer is null.
 void CopyDoublesAt(const double* source, double* destination, int count, int offset);

@@ -10,6 +10,9 @@
 namespace {
 constexpr int kEditorWidth = 424;
 constexpr int kEditorHeight = 610;
+// The level displays' refresh, and the fade-in after a latency measurement.
+constexpr double kDisplayIntervalMs = 1000.0;
+constexpr double kFadeMs = 5000.0;
 
 // Cleared on the first claim of a process and again whenever no instance is alive.
 void ClaimLinkTable() {
@@ -36,14 +39,9 @@ Mevox::Mevox()
   // Held from its creation on: a failure before it is bound must still stop its thread.
   EditorGraphics* graphics = nullptr;
   try {
-    mInParameterChange = false;
     mSampleRate = mRateHz;
     mBlockSize = mBlockFrames;
-    mDisplayIntervalMs = 1000.0;
-    mChannelPopup.store(nullptr);
     QueryHostId();
-    mDisableStoreGainDiff = 0;
-    mMeasuringLatency = false;
 
     AutoAssignLink();
     JoinLinkChannel();
@@ -56,19 +54,15 @@ Mevox::Mevox()
       }
       line.SetLength(mLatency);
     }
-    mFadeMs = 5000.0;
     InitRateDependent();
     mHoldOffLength = mLatency;
-    mHoldOffCounter = 0;
 
     // The refresh thread starts with the graphics context and may call OnPeriodicIdle from
     // here on: everything it reads is set above.
     graphics = new EditorGraphics(this, kEditorWidth, kEditorHeight, 0);
     graphics->mBundleIdent = MEVOX_BUNDLE_IDENT;
     BindGraphics(graphics);
-
-    mPlug = this;
-    SetupDataFolders();
+    SetupDataFolders(graphics);
 
     BuildEditorLayout();
     UpdateControlsForMode();
@@ -101,13 +95,17 @@ Mevox::~Mevox() {
   for (DelayLine& line : mDelayLine) line.Free();
 }
 
-void Mevox::InitRateDependent() {
+void Mevox::InitMeters() {
   mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
   mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
-  mDisplayInterval = static_cast<int>(mDisplayIntervalMs * 0.001 * mSampleRate);
+}
+
+void Mevox::InitRateDependent() {
+  InitMeters();
+  mDisplayInterval = static_cast<int>(kDisplayIntervalMs * 0.001 * mSampleRate);
   mDisplayCounter = 0;
   mLatencyDetector.Reset(mBlockSize);
-  mFadeLength = static_cast<int>(0.001 * mFadeMs * mSampleRate);
+  mFadeLength = static_cast<int>(0.001 * kFadeMs * mSampleRate);
   mFadeCounter = 0;
 }
 

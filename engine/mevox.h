@@ -17,94 +17,133 @@ struct IText;
 
 class Mevox : public IPlugRTAS, public IPlugPathes {
  public:
+  // [main] Through CreateMevoxInstance, which serialises constructions.
   Mevox();
   // [main] Stops the editor's refresh thread before anything it reads goes away, then
   // leaves the link channel.
   ~Mevox() override;
 
+  // ---- the wrapper's hooks ----
   // [any] Takes mStateLock itself; full work only when the rate or block size changed.
   void OnStreamReset() override;
   // [any] Takes mStateLock itself; re-entrant calls are dropped.
   void OnParameterChange(int id) override;
   // [audio] mStateLock held by the wrapper.
   void OnAudioBlock(double** inputs, double** outputs, int frames) override;
-  // [refresh thread] No lock: reads only the link table, writes only the occupancy flags
-  // and the channel menu's role.
+  // [any] The refresh thread, without the lock: reads only the link table, writes only the
+  // occupancy flags and the channel menu's role.
   void OnPeriodicIdle() override;
 
-  // [main] The state chunk's values and the host table, from the state library.
+  // [main] The state chunk's values and the host table, from the state library; the three
+  // state calls take mStateLock themselves.
   bool SerializeParams(StateBuffer& buffer) override;
   int UnserializeParams(const StateBuffer& buffer, int pos) override;
   bool CompareStateWithChunk(const double* data, int pos) override;
   int HostIdForProductName(const char* productName) const override;
   void HostNameForId(int id, char* out) const override;
+
   // [main] Writes "preset.txt" in folder (ending in "/"); nothing, silently, when it cannot.
   void WritePresetDump(const WDL_String& folder);
 
-  // False when construction failed (an allocation); the factory then destroys the instance.
+  // [main] False when construction failed (an allocation); the factory then destroys it.
   bool Constructed() const { return mConstructed; }
 
-  // ---- link channel membership ----
+  // ---- what the host and the tests read; [any], with mStateLock held while blocks run ----
+  // Role and channel: atomics, so also [any] without the lock.
+  int Mode() const { return mMode.load(); }
+  int LinkChannel() const { return mLinkChannel.load(); }
+  // The latency delay in samples, and whether a measurement of it runs.
+  int Latency() const { return mLatency; }
+  bool MeasuringLatency() const { return mMeasuringLatency; }
+  int MeasureMode() const { return mMeasureMode; }
+  int MatchMode() const { return mMatchMode; }
+  // The last metered levels, linear; 0.0 when cleared.
+  double PreLoudness() const { return mPreLoudness; }
+  double PreMaxLoudness() const { return mPreMaxLoudness; }
+  double PostLoudness() const { return mPostLoudness; }
+  // The pre-FX levels over the reference level, and the post-FX difference still to match.
+  double PreDiff() const { return mPreDiff; }
+  double PreMaxDiff() const { return mPreMaxDiff; }
+  double PostDiff() const { return mPostDiff; }
+  // Linear gains: the receiver's drive into the chain (the sender's: the one it applied),
+  // the pre-FX gain and the post-FX gain difference.
+  double Drive() const { return mDrive; }
+  double PreGain() const { return mPreGain; }
+  double GainDiff() const { return mGainDiff; }
+  // The same gains as their parameters hold them, dB.
+  double DriveFXDb() const { return mDriveFXDb; }
+  double PreGainDiffDb() const { return mPreGainDiffDb; }
+  double GainDiffDb() const { return mGainDiffDb; }
+  // The selected snapshot and snapshot k's stored values.
+  int Snapshot() const { return mSnapshot; }
+  int SnapshotSet(int k) const { return mSnapshotSet[k]; }
+  double SnapshotGainDb(int k) const { return mSnapshotGainDb[k]; }
+  double SnapshotDriveDb(int k) const { return mSnapshotDriveDb[k]; }
+  // The editor index of level display slot (0..kNumDisplays - 1); -1 before the layout.
+  static constexpr int kNumDisplays = 6;
+  int DisplayControl(int slot) const { return mDisplayControls[slot]; }
+
+  // [any] Whether a sender / receiver is on channel, as the last refresh saw the table.
+  bool HasSender(int channel) const { return mHasSender[ClampChannel(channel)].load(std::memory_order_relaxed); }
+  bool HasReceiver(int channel) const { return mHasReceiver[ClampChannel(channel)].load(std::memory_order_relaxed); }
+  // The same flags, one per channel, for the link-channel menu.
+  const std::atomic<bool>* SenderFlags() const { return mHasSender; }
+  const std::atomic<bool>* ReceiverFlags() const { return mHasReceiver; }
+
+ private:
+  // Reaches what no operation shows; tests only.
+  friend struct MevoxInternals;
+
+  static int ClampChannel(int channel) {
+    return (channel >= 0 && channel < kLinkTableSize) ? channel : 0;
+  }
+
+  // ---- link channel membership; [any] with mStateLock held, or in construction ----
   // The lowest channel lacking a sender or a receiver, whichever comes first; a sender on
   // channel 0 when every channel holds a pair.
   void AutoAssignLink();
   void JoinLinkChannel();
   void LeaveLinkChannel();
+  // [any] Copies the table's counts into the occupancy flags; no lock needed.
   void RefreshLinkOccupancy();
-
-  // One block of either role: the shared set-up, the sender's or the receiver's path, then
-  // the periodic section. [audio]
-  void ProcessLinkBlock(double** inputs, double** outputs, int frames, int numInputs,
-                        int numOutputs);
-  void ClearMeters();
-  // Posts (id, value) as the pending command of every record but this instance's own.
-  void BroadcastLinkCommand(int id, double value);
+  void MoveLink(int role, int channel);
   // Finds a channel to pair with, or rejoins the current one when none is free.
   void AutoLink();
+  // Counts the table down and leaves the channel, once.
+  void ReleaseLink();
+  // [main] Joins the editor's refresh thread, when there is an editor.
+  void StopEditorRefresh();
+  // [any] Posts (id, value) as the pending command of every record but this instance's own.
+  void BroadcastLinkCommand(int id, double value);
 
-  // ---- the engine's narrow reach into the editor; each does nothing while the control
-  // or the editor does not exist ----
-  // [any] The value of the control at index, as the plug-in sets it.
-  void PushControlValue(int index, double value);
-  // [any] Every control of parameter id takes the plain value.
-  void PushParamToControls(int id, double plain);
-  // [any] Parameter id takes plain as a user's edit of the control at index would give it:
-  // rounded to the step, reported to the host, then the parameter hook.
-  void SetParamThroughControl(int id, int index, double plain);
-  // [any] Every control of parameter id whose value differs takes plain as a user's edit.
-  void SetParamControlsAsUser(int id, double plain);
-  // [any] The snapshot selector's mark of slot k.
-  void SetSnapshotSlotFilled(int k, bool filled);
-  // [any] Hides or greys the control at index, or every control of parameter id.
-  void HideControl(int index, bool hide);
-  void HideParamControls(int id, bool hide);
-  void GreyControl(int index, bool grey);
-  void GreyParamControls(int id, bool grey);
-  // [any] Marks the control at index for repaint, without a push.
-  void RepaintControl(int index);
-  // [any] Display slot (0..5) takes style; a missing display is skipped.
-  void SetDisplayStyle(int slot, const IText& style);
-  // [any] Tooltips on or off; switching them on also turns on mouse-over tracking.
-  void SetEditorTooltips(bool on);
-  // The editor's most recent mouse event carried Shift / Control; a button is down.
-  bool EditorShift() const;
-  bool EditorControl() const;
-  bool EditorButtonDown() const;
-  // [any] Greys what a running latency measurement must not change.
-  void GrayControlsDuringMeasurement(bool measuring);
-  // [any] Shows the controls of the instance's role.
-  void UpdateControlsForMode();
+  // ---- the block [audio], mStateLock held ----
+  // One block of either role: the shared set-up, the sender's or the receiver's path, then
+  // the periodic section.
+  void ProcessLinkBlock(double** inputs, double** outputs, int frames, int numInputs,
+                        int numOutputs);
+  void ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
+                             int frames, bool stereo);
+  void ProcessSenderOutput(int state, double* const* in, double* const* out, int frames);
+  void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
+                       int frames, bool linked);
+  // The receiver's steps. HandOnToSender writes this block's drive, gains and link state
+  // into the record and returns the state; the rest run once per processed frame, in the
+  // order ProcessReceiver calls them.
+  int HandOnToSender(LinkChannelRecord& record, double preGain, int frames);
+  void FeedLatencyDetector(const double* post, int framesLeft, int frames);
+  double NextFadeGain();
+  void ReadPreSample(const double* const* link, int i, double* pre);
+  bool NextHoldOff();
+  void MeterFrame(const double* pre, const double* post, bool holdOff, double reference);
+  void MatchFrame(bool metered);
+  void MixFrame(const double* pre, const double* post, bool hasPre, double preGain,
+                double appliedInverse, double fade, double* const* out, int i);
+  // The end steps, on the frame that ended the measurement with framesLeft frames of the
+  // block still to process (that one included).
+  void FinishLatencyMeasurement(int framesLeft, int frames);
 
-  // Declares parameter id with its name, kind, range, default, unit, shape and texts,
-  // taking the default from the members as they stand.
-  void DeclareParameter(int id);
-
-  // ---- editor layout ----
-  // [construction] Adds the backdrop and the 51 controls, declaring each parameter just
-  // before its control, and keeps the indices the engine needs; ends with the occupancy.
-  void BuildEditorLayout();
-
-  // ---- periodic section, once per display interval of a linked receiver [audio] ----
+  // ---- the periodic section, once per display interval [audio], mStateLock held ----
+  void PeriodicSection(int frames, bool linked);
   // Performs and clears the pending command of the own channel's record; the six settings
   // go through the controls as the user's edits, so the host is told.
   void ApplyLinkCommand();
@@ -117,10 +156,63 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // Display slot (0..5) takes text when it differs; a missing display is skipped.
   void WriteDisplayText(int slot, const char* text);
 
-  bool HasSender(int channel) const { return mHasSender[ClampChannel(channel)].load(std::memory_order_relaxed); }
-  bool HasReceiver(int channel) const { return mHasReceiver[ClampChannel(channel)].load(std::memory_order_relaxed); }
-  const std::atomic<bool>* SenderFlags() const { return mHasSender; }
-  const std::atomic<bool>* ReceiverFlags() const { return mHasReceiver; }
+  // ---- parameters and actions [any], mStateLock held ----
+  void HandleParameter(int id);
+  void HandleAction(int id);
+  // The parameters whose change only sets a mirror member; null for any other id.
+  struct MirroredParam;
+  static const MirroredParam* FindMirroredParam(int id);
+  // The mirror takes the parameter's value as it stands; returns that value.
+  double ReadMirror(const MirroredParam& entry);
+  // The parameter's value as a whole number, held within its range (a restored NaN reads
+  // as the default), so no stray value reaches an index.
+  int ParamInt(int id) const;
+  double ParamReal(int id) const;
+  // Both meters set up for the window, rate and mode as they stand.
+  void InitMeters();
+  void InitRateDependent();
+  void ClearMeters();
+
+  // ---- construction [main] ----
+  // Declares parameter id with its name, kind, range, default, unit, shape and texts,
+  // taking the default from the members as they stand.
+  void DeclareParameter(int id);
+  // Adds the backdrop and the 51 controls, declaring each parameter just before its
+  // control, and keeps the indices the engine needs; ends with the occupancy.
+  void BuildEditorLayout();
+
+  // ---- the engine's narrow reach into the editor [any], mStateLock held; each does
+  // nothing while the control or the editor does not exist ----
+  // The value of the control at index, as the plug-in sets it.
+  void PushControlValue(int index, double value);
+  // Every control of parameter id takes the plain value.
+  void PushParamToControls(int id, double plain);
+  // Parameter id takes plain as a user's edit of the control at index would give it:
+  // rounded to the step, reported to the host, then the parameter hook.
+  void SetParamThroughControl(int id, int index, double plain);
+  // Every control of parameter id whose value differs takes plain as a user's edit.
+  void SetParamControlsAsUser(int id, double plain);
+  // The snapshot selector's mark of slot k.
+  void SetSnapshotSlotFilled(int k, bool filled);
+  // Hides or greys the control at index, or every control of parameter id.
+  void HideControl(int index, bool hide);
+  void HideParamControls(int id, bool hide);
+  void GreyControl(int index, bool grey);
+  void GreyParamControls(int id, bool grey);
+  // Marks the control at index for repaint, without a push.
+  void RepaintControl(int index);
+  // Display slot (0..5) takes style; a missing display is skipped.
+  void SetDisplayStyle(int slot, const IText& style);
+  // Tooltips on or off; switching them on also turns on mouse-over tracking.
+  void SetEditorTooltips(bool on);
+  // The editor's most recent mouse event carried Shift / Control; a button is down.
+  bool EditorShift() const;
+  bool EditorControl() const;
+  bool EditorButtonDown() const;
+  // Greys what a running latency measurement must not change.
+  void GrayControlsDuringMeasurement(bool measuring);
+  // Shows the controls of the instance's role.
+  void UpdateControlsForMode();
 
   // ---- link (read by the refresh thread, so atomic) ----
   std::atomic<int32_t> mMode{kSender};
@@ -129,7 +221,7 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   std::atomic<bool> mHasReceiver[kLinkTableSize];
   std::atomic<IMyPopupMenuChannel*> mChannelPopup{nullptr};
 
-  // ---- parameter mirrors ----
+  // ---- parameter mirrors; the values here are the parameters' defaults ----
   int mLatency = 0;
   int mMeasureMode = kEbuR128SL;
   int mRmsWindowMs = 3000;
@@ -169,15 +261,18 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   LoudnessMeter mPostMeter;
   DelayLine mDelayLine[2];
 
-  // ---- timing ----
+  // ---- timing; the frame counts follow the rate in InitRateDependent ----
   double mSampleRate = 44100.0;
   int mBlockSize = 1024;
-  double mDisplayIntervalMs = 1000.0;
-  int mDisplayInterval = 44100;
-  int mDisplayCounter = 0;
-  double mFadeMs = 5000.0;
-  int mFadeLength = 5 * 44100;
+  int mDisplayInterval = 0;  // frames between two periodic sections
+  int mDisplayCounter = 0;   // frames since the last one
+  // After a measurement ends or is stopped the output fades in from silence over
+  // mFadeLength frames, so the change of delay is not a click; mFadeCounter counts down.
+  int mFadeLength = 0;
   int mFadeCounter = 0;
+  // While mHoldOffCounter is 2 or more the meters take silence, so frames whose two sides
+  // do not line up never reach a level: for the latency after each stream reset
+  // (mHoldOffLength), and until a measurement's impulse and silence have passed the chain.
   int mHoldOffLength = 0;
   int mHoldOffCounter = 0;
   // A stopped measurement's request for an impulse may already be with the sender: set by
@@ -186,6 +281,7 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // Frames for which the receiver's processed output is silence.
   int mMuteCounter = 0;
 
+  // Set while the parameter hook runs, so a change it makes through the kit is dropped.
   bool mInParameterChange = false;
 
   // ---- editor indices, set by the layout; -1 until then ----
@@ -202,41 +298,14 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   int mStoreSnapshotButton = -1;
   int mBalancePreButton = -1;
   int mBalancePostButton = -1;
-  int mDisplayControls[6] = {-1, -1, -1, -1, -1, -1};
-
- private:
-  static int ClampChannel(int channel) {
-    return (channel >= 0 && channel < kLinkTableSize) ? channel : 0;
-  }
-  void InitRateDependent();
-  void ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
-                             int frames, bool stereo);
-  void ProcessSenderOutput(int state, double* const* in, double* const* out, int frames);
-  void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
-                       int frames, bool linked);
-  // The end steps, on the frame that ended the measurement with framesLeft frames of the
-  // block still to process (that one included).
-  void FinishLatencyMeasurement(int framesLeft, int frames);
-  void PeriodicSection(int frames, bool linked);
-  void HandleParameter(int id);
-  void HandleAction(int id);
-  // The parameter's value as a whole number, held within its range (a restored NaN reads
-  // as the default), so no stray value reaches an index.
-  int ParamInt(int id) const;
-  double ParamReal(int id) const;
-  void MoveLink(int role, int channel);
-
-  // Counts the table down and leaves the channel, once.
-  void ReleaseLink();
-  // Joins the editor's refresh thread, when there is an editor.
-  void StopEditorRefresh();
+  int mDisplayControls[kNumDisplays] = {-1, -1, -1, -1, -1, -1};
 
   bool mClaimed = false;
   bool mJoined = false;
   bool mConstructed = false;
 };
 
-// Hands the instance's role to its link-channel menu, when that exists.
+// [any] Hands the instance's role to its link-channel menu, when that exists.
 void SetChannelMenuRole(IMyPopupMenuChannel* menu, int role);
 
 // [main] The factory: constructs under one process-wide recursive mutex so that concurrent

@@ -32,18 +32,61 @@ void Mevox::MoveLink(int role, int channel) {
   RefreshLinkOccupancy();
 }
 
+// A parameter whose change only sets its mirror, an int or a double member. A shared one is,
+// with Shift held, also posted to every other channel; kLevelMatch also reshapes the view.
+struct Mevox::MirroredParam {
+  int id;
+  int Mevox::*intMirror;
+  double Mevox::*realMirror;
+  bool shared;
+};
+
+const Mevox::MirroredParam* Mevox::FindMirroredParam(int id) {
+  static constexpr MirroredParam kMirrored[] = {
+      {kActive, &Mevox::mActive, nullptr, true},
+      {kRefLevel, nullptr, &Mevox::mRefLevelDb, false},
+      {kDriveFX, nullptr, &Mevox::mDriveFXDb, true},
+      {kABFX, &Mevox::mABFX, nullptr, true},
+      {kLevelMatch, &Mevox::mMatchMode, nullptr, true},
+      {kInverseMatch, &Mevox::mInverseMatch, nullptr, false},
+      {kDeltaMonitor, &Mevox::mDeltaMonitor, nullptr, true},
+      {kDisableStoreGainDiff, &Mevox::mDisableStoreGainDiff, nullptr, true},
+  };
+  for (const MirroredParam& entry : kMirrored)
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
+double Mevox::ReadMirror(const MirroredParam& entry) {
+  if (entry.intMirror) {
+    this->*entry.intMirror = ParamInt(entry.id);
+    return this->*entry.intMirror;
+  }
+  this->*entry.realMirror = ParamReal(entry.id);
+  return this->*entry.realMirror;
+}
+
 void Mevox::HandleParameter(int id) {
   const bool shift = EditorShift();
-  if (id >= kStoreSetFlag0 && id <= kStoreDrive3) {
-    const int k = (id - kStoreSetFlag0) / 3;
-    switch ((id - kStoreSetFlag0) % 3) {
-      case 0:
-        mSnapshotSet[k] = ParamInt(id);
-        SetSnapshotSlotFilled(k, mSnapshotSet[k] != 0);
-        break;
-      case 1: mSnapshotGainDb[k] = ParamReal(id); break;
-      default: mSnapshotDriveDb[k] = ParamReal(id); break;
+  for (int k = 0; k < kNumSnapshots; ++k) {
+    if (id == SnapshotSetFlagParam(k)) {
+      mSnapshotSet[k] = ParamInt(id);
+      SetSnapshotSlotFilled(k, mSnapshotSet[k] != 0);
+      return;
     }
+    if (id == SnapshotGainParam(k)) {
+      mSnapshotGainDb[k] = ParamReal(id);
+      return;
+    }
+    if (id == SnapshotDriveParam(k)) {
+      mSnapshotDriveDb[k] = ParamReal(id);
+      return;
+    }
+  }
+  if (const MirroredParam* entry = FindMirroredParam(id)) {
+    const double value = ReadMirror(*entry);
+    if (entry->shared && shift) BroadcastLinkCommand(id, value);
+    if (id == kLevelMatch) UpdateControlsForMode();
     return;
   }
   switch (id) {
@@ -78,31 +121,11 @@ void Mevox::HandleParameter(int id) {
       int& member = id == kRMS_Mode ? mMeasureMode : mRmsWindowMs;
       if (value == member) return;
       member = value;
-      mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
-      mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
+      InitMeters();
       mPreMaxLoudness = 0.0;
       if (id == kRMS_Mode) UpdateControlsForMode();
       return;
     }
-    case kActive:
-      mActive = ParamInt(id);
-      if (shift) BroadcastLinkCommand(id, mActive);
-      return;
-    case kRefLevel: mRefLevelDb = ParamReal(id); return;
-    case kDriveFX:
-      mDriveFXDb = ParamReal(id);
-      if (shift) BroadcastLinkCommand(id, mDriveFXDb);
-      return;
-    case kABFX:
-      mABFX = ParamInt(id);
-      if (shift) BroadcastLinkCommand(id, mABFX);
-      return;
-    case kLevelMatch:
-      mMatchMode = ParamInt(id);
-      if (shift) BroadcastLinkCommand(id, mMatchMode);
-      UpdateControlsForMode();
-      return;
-    case kInverseMatch: mInverseMatch = ParamInt(id); return;
     case kGainDiffStore:
       mGainDiffDb = ParamReal(id);
       mGainDiff = DbToLinear(mGainDiffDb);
@@ -110,10 +133,6 @@ void Mevox::HandleParameter(int id) {
     case kPreGainDiffStore:
       mPreGainDiffDb = ParamReal(id);
       mPreGain = DbToLinear(mPreGainDiffDb);
-      return;
-    case kDeltaMonitor:
-      mDeltaMonitor = ParamInt(id);
-      if (shift) BroadcastLinkCommand(id, mDeltaMonitor);
       return;
     case kToggleTooltips:
       mShowTooltips = ParamInt(id);
@@ -130,10 +149,6 @@ void Mevox::HandleParameter(int id) {
         SetParamControlsAsUser(kPreGainDiffStore, mPreGainDiffDb);
         SetParamControlsAsUser(kDriveFX, mDriveFXDb);
       }
-      return;
-    case kDisableStoreGainDiff:
-      mDisableStoreGainDiff = ParamInt(id);
-      if (shift) BroadcastLinkCommand(id, mDisableStoreGainDiff);
       return;
     case kLinkChannelSet:
       if (ParamInt(id) == 1) AutoLink();

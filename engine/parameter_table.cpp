@@ -4,9 +4,6 @@
 #include "engine/mevox.h"
 
 namespace {
-const char* const kMeasureModeTexts[] = {"RMS Summed",  "RMS Averaged", "EBU R128 ML",
-                                         "EBU R128 SL", "VU",           "Max Peak"};
-
 void InitOffOn(IParam* param, const char* name) {
   param->InitChoice(name, 0, 2, "", "");
   param->AddValueText(0, "off");
@@ -17,24 +14,23 @@ void InitOffOn(IParam* param, const char* name) {
 void Mevox::DeclareParameter(int id) {
   IParam* param = ParamAt(id);
   if (!param) return;
-  if (id >= kStoreSetFlag0 && id <= kStoreDrive3) {
-    const int k = (id - kStoreSetFlag0) / 3;
+  for (int k = 0; k < kNumSnapshots; ++k) {
     char name[32];
-    switch ((id - kStoreSetFlag0) % 3) {
-      case 0:
-        std::snprintf(name, sizeof name, "%s%d", "StoreSetFlag", k);
-        param->InitInteger(name, mSnapshotSet[k], 0, 1, "", "");
-        break;
-      case 1:
-        std::snprintf(name, sizeof name, "%s%d", "StorePostGain", k);
-        param->InitReal(name, mSnapshotGainDb[k], kMinDb, kMaxDb, 0.1, "dB", "", 1.0);
-        break;
-      default:
-        std::snprintf(name, sizeof name, "%s%d", "StoreDrive", k);
-        param->InitReal(name, mSnapshotDriveDb[k], -24.0, 24.0, 0.1, "dB", "", 1.0);
-        break;
+    if (id == SnapshotSetFlagParam(k)) {
+      std::snprintf(name, sizeof name, "%s%d", "StoreSetFlag", k);
+      param->InitInteger(name, mSnapshotSet[k], 0, 1, "", "");
+      return;
     }
-    return;
+    if (id == SnapshotGainParam(k)) {
+      std::snprintf(name, sizeof name, "%s%d", "StorePostGain", k);
+      param->InitReal(name, mSnapshotGainDb[k], kMinDb, kMaxDb, 0.1, "dB", "", 1.0);
+      return;
+    }
+    if (id == SnapshotDriveParam(k)) {
+      std::snprintf(name, sizeof name, "%s%d", "StoreDrive", k);
+      param->InitReal(name, mSnapshotDriveDb[k], -24.0, 24.0, 0.1, "dB", "", 1.0);
+      return;
+    }
   }
   switch (id) {
     case kMode:
@@ -51,8 +47,8 @@ void Mevox::DeclareParameter(int id) {
       param->SetCurve(2.5);
       break;
     case kRMS_Mode:
-      param->InitChoice("Measure Mode", mMeasureMode, 6, "", "");
-      for (int i = 0; i < 6; ++i) param->AddValueText(i, kMeasureModeTexts[i]);
+      param->InitChoice("Measure Mode", mMeasureMode, kNumMeasureModes, "", "");
+      for (int i = 0; i < kNumMeasureModes; ++i) param->AddValueText(i, MeasureModeText(i));
       break;
     case kRMS_Window:
       param->InitInteger("RMS Window", mRmsWindowMs, 10, 10000, "ms", "");

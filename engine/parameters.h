@@ -63,10 +63,3 @@ constexpr int SnapshotSetFlagParam(int k) { return kStoreSetFlag0 + 3 * k; }
 constexpr int SnapshotGainParam(int k) { return kStorePostGain0 + 3 * k; }
 constexpr int SnapshotDriveParam(int k) { return kStoreDrive0 + 3 * k; }
 
-// The order in which the constructor declares the parameters.
-constexpr int kParamDeclarationOrder[kNumParams] = {
-    kToggleTooltips, kMode, kLinkChannel, kLinkChannelSet, kLatency, kRMS_Mode, kRMS_Window,
-    kRefLevel, kDriveFX, kABFX, kLevelMatch, kInverseMatch, kDeltaMonitor,
-    kDisableStoreGainDiff, kSnapShot, kActive, kResetSenderRMSDB, kResetPreGainDiff,
-    kBalancePreGainDiff, kResetGainDiff, kBalanceGainDiff, kPreGainDiffStore, kGainDiffStore,
-    13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};

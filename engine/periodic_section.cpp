@@ -1,6 +1,6 @@
 // The once-a-second tail of every block: a linked receiver applies the pending command of its
 // channel, lets the stored gain difference follow the measured one and writes its six level
-// displays; every other instance shows "----". [audio], under the instance mutex only.
+// displays; every other instance shows "----". [audio], mStateLock held.
 #include <cmath>
 #include <cstdio>
 
@@ -39,20 +39,17 @@ void Mevox::PeriodicSection(int frames, bool linked) {
 void Mevox::ApplyLinkCommand() {
   LinkChannelRecord& record = LinkRecordFor(mLinkChannel);
   const LinkCommand command = record.ReadCommand();
-  // The six settings go through the controls as the user's edit: the host is told and the
-  // parameter hook runs; the member then follows the parameter as it now stands.
-  auto userEdit = [this, &command]() {
-    SetParamControlsAsUser(command.id, command.value);
-  };
   switch (command.id) {
-    case kActive: userEdit(); mActive = ParamInt(kActive); break;
-    case kDriveFX: userEdit(); mDriveFXDb = ParamReal(kDriveFX); break;
-    case kABFX: userEdit(); mABFX = ParamInt(kABFX); break;
-    case kLevelMatch: userEdit(); mMatchMode = ParamInt(kLevelMatch); break;
-    case kDeltaMonitor: userEdit(); mDeltaMonitor = ParamInt(kDeltaMonitor); break;
+    case kActive:
+    case kDriveFX:
+    case kABFX:
+    case kLevelMatch:
+    case kDeltaMonitor:
     case kDisableStoreGainDiff:
-      userEdit();
-      mDisableStoreGainDiff = ParamInt(kDisableStoreGainDiff);
+      // Through the controls as the user's edit: the host is told and the parameter hook
+      // runs; the mirror then follows the parameter as it now stands.
+      SetParamControlsAsUser(command.id, command.value);
+      ReadMirror(*FindMirroredParam(command.id));
       break;
     case kResetPreGainDiff:
       mPreGain = 1.0;
@@ -119,8 +116,8 @@ void Mevox::UpdateDisplays() {
   if (mPreLoudness < kSilenceLevel) std::snprintf(text[0], sizeof text[0], "%s", kNoReading);
   FormatDisplayDb(RoundDb(mPreGain), false, true, text[1], sizeof text[1]);
 
-  // Pre-FX levels, read 0.7 dB lower in the K-weighted modes.
-  const double offset = IsEbuMode(mMeasureMode) ? -0.7 : 0.0;
+  // Pre-FX levels, read lower in the K-weighted modes.
+  const double offset = IsEbuMode(mMeasureMode) ? -kEbuDisplayOffsetDb : 0.0;
   double current = RoundLevelDb(mPreLoudness * mDrive);
   double maximum = RoundLevelDb(mPreMaxLoudness * mDrive);
   if (offset != 0.0) {

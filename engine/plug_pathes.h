@@ -1,18 +1,17 @@
 #pragma once
-// The instance's data-folder paths and a pointer back to the instance.
+// The instance's data-folder paths.
 #include "kit/wdl_string.h"
 
-class IPlugBase;
+class IGraphics;
 
 class IPlugPathes {
  public:
   virtual ~IPlugPathes() = default;
 
-  // Once, in the constructor, after the editor is bound to mPlug: the three paths, and the two
-  // data folders created when missing.
-  void SetupDataFolders();
+  // [main] Once, in the constructor, with the instance's editor (or null): the three paths,
+  // and the two data folders created when missing.
+  void SetupDataFolders(const IGraphics* gui);
 
-  IPlugBase* mPlug = nullptr;
   WDL_String mBundleFolder;
   WDL_String mDataFolder;
   WDL_String mFormatFolder;

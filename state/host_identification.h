@@ -1,6 +1,6 @@
 #pragma once
 // Which host application the plug-in runs in, from the host's product name, and the name the
-// About box shows for it. Pure functions of their arguments; [any] thread.
+// About box shows for it. Pure functions of their arguments; [any].
 
 // -1 while not yet identified, 0 for an unknown host, 1 to 45 for a known one.
 using HostId = int;

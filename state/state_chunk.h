@@ -2,7 +2,7 @@
 // The plug-in's saved state: the plain value of every parameter as one little-endian double,
 // in index order, with no count, version or names, so the parameter list is the format. The
 // plug-in's overrides of IPlugBase::SerializeParams, UnserializeParams and
-// CompareStateWithChunk call these. [main], each under the instance mutex.
+// CompareStateWithChunk call these. [main]; each takes the instance mutex itself.
 #include "kit/iplug_base.h"
 #include "kit/plugin_chunk.h"
 

@@ -37,8 +37,7 @@ struct BiquadCoefficients {
   double mB0, mB1, mB2;  // normalised numerator
 };
 
-// Pure coefficient design. Deterministic, no state; [any] thread,
-// no allocation. Calls tan, so it is meant for set-up, not for the audio loop.
+// [any] Pure coefficient design: deterministic, no state, no allocation. Calls tan, so it is meant for set-up, not for the audio loop.
 // Result: K = tan(piF0 / fs), a0 = K^2 + K/Q + 1,
 //   a1 = 2 (K^2 - 1) / a0,            a2 = (K^2 - K/Q + 1) / a0,
 //   b0 = (VL K^2 + VB K/Q + VH) / a0, b1 = 2 (VL K^2 - VH) / a0,
@@ -62,15 +61,15 @@ struct BiquadSection {
 
   // Stores fs and the design values and the coefficients DesignBiquad gives for them;
   // mA0Norm = 1.0. Leaves the history alone (the meter clears it right after).
-  // [any] thread under the owner's lock; no allocation; calls tan.
+  // [any], mutex held; no allocation; calls tan.
   void Design(const BiquadDesignValues& design, double sampleRate);
 
-  // Zeroes the six history values; keeps the design. [any] thread under the owner's lock.
+  // [any], mutex held. Zeroes the six history values; keeps the design.
   void ClearHistory() { mX1 = mX2 = mX0 = mY1 = mY2 = mY0 = 0.0; }
 
   // Filters one sample and returns the output (direct form I with denormal offsets). A
   // sample that is not finite is filtered as 0.0; an output that overflows clears the
-  // history and gives 0.0. [audio] thread; no allocation, no library calls.
+  // history and gives 0.0. [audio]; no allocation, no library calls.
   double Process(double in) {
     // A sample that is not finite counts as silence: it would stay in the recursion for good.
     if (!std::isfinite(in)) in = 0.0;

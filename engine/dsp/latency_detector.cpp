@@ -14,7 +14,7 @@ void LatencyDetector::Reset(int blockSize) {
   mRequestedState = kRequestNormal;
   mDone = 0;
   mActive = 0;
-  // mCount, mResult and mPeak are left alone: Start sets them before they are used.
+  // Start sets mCount, mResult and mPeak before they are read.
 }
 
 void LatencyDetector::Start() {
@@ -30,23 +30,21 @@ void LatencyDetector::Start() {
 }
 
 void LatencyDetector::ProcessSample(double l, double r) {
-  // 1. Inactive: nothing changes, not even the count.
+  // Not even the count moves while idle: TakeRequest restarts it with the next impulse.
   if (mActive == 0) return;
-  // 2. Mean magnitude of the frame and the running peak. A frame that is not finite counts
-  // as silence: it is no detection and never becomes the peak later thresholds come from.
+  // A frame that is not finite is silence: it must neither trigger nor become the peak that
+  // later thresholds are taken from.
   double x = (std::fabs(r) + std::fabs(l)) * 0.5;
   if (!std::isfinite(x)) x = 0.0;
   if (x > mPeak) mPeak = x;
-  // 3. Threshold, linear.
   const double t = DbToLinear(mThresholdDb);
-  // 4. Detection.
   int q;
   if (x > t) {
     mResult = mCount - mStartOffset;
     if (mResult == 0) {
       mActive = 0;
     } else if (mResult < 0) {
-      // Before the impulse can have arrived: ignore it and go on.
+      // Earlier than the impulse can have come through the chain: not it.
       mResult = 0;
     }
     mRequestedState = kRequestImpulse;
@@ -54,10 +52,11 @@ void LatencyDetector::ProcessSample(double l, double r) {
   } else {
     q = mQuietCount + 1;
   }
-  // 5. Quiet count; a whole window without a detection ends the try.
   if (q < mWindow) {
     mQuietCount = q;
   } else {
+    // A whole window without a detection: the chain may attenuate the impulse below the
+    // threshold, so the next try listens for just under the loudest frame heard so far.
     mQuietCount = 0;
     const int tries = mTries + 1;
     if (tries < mMaxTries) {
@@ -69,9 +68,7 @@ void LatencyDetector::ProcessSample(double l, double r) {
       mActive = 0;
     }
   }
-  // 6. A positive result ends the measurement.
   if (mResult > 0) mActive = 0;
-  // 7. Count the frame.
   ++mCount;
 }
 

@@ -4,10 +4,8 @@
 // kit, the link table or the plug-in: the requested link state is held as an int whose
 // values are those of LinkState (link_channel_table.h; the tests check that they agree).
 //
-// Threads: Reset and Start run wherever the instance's mutex is held ([any]: the
-// constructor, the stream reset, the measurement action); ProcessSample, ProcessBlock and
-// TakeRequest run on the [audio] thread within the receiver's block; Cancel on
-// whichever thread holds the mutex. Nothing here locks or allocates.
+// Each operation names its thread; "mutex held" is the owning instance's. Nothing here locks
+// or allocates.
 
 struct LatencyDetector {
   // The LinkState values the detector requests (kLinkNormal, kLinkSilence, kLinkImpulse).
@@ -17,7 +15,7 @@ struct LatencyDetector {
 
   int mWindow = kWindowFrames;       // frames without a detection after which a try ends
   int mQuietCount = 0;               // frames since the last detection or the last try's end
-  int mMaxTries = kMaxTriesDefault;  // 3
+  int mMaxTries = kMaxTriesDefault;  // tries before the measurement ends without a result
   int mTries = 0;                    // tries ended without a detection so far
   int mRequestedState = kRequestNormal;  // what the receiver hands on at its next block
   double mThresholdDb = 0.0;  // detection threshold, dB; 0.0 at the start of a measurement
@@ -28,36 +26,29 @@ struct LatencyDetector {
   double mPeak = 0.0;         // largest mean of the two channels' magnitudes this measurement
   int mStartOffset = 0;       // the block size at the last reset; subtracted from the count
 
-  // Window 177400, quiet count 0, 3 tries allowed, tries 0, start offset = blockSize,
-  // threshold 0 dB, request kLinkNormal, not done, not active. Keeps mCount, mResult and
-  // mPeak. A reset during a measurement ends it without a result and without the
-  // receiver's end steps.
+  // Back to idle for a new stream; the block size is the delay the impulse has before the
+  // receiver can first hear it. A reset during a measurement ends it without a result and
+  // without the receiver's end steps. [any], mutex held.
   void Reset(int blockSize);
 
-  // Begins a measurement: peak 0, result 0, count 0, threshold 0 dB, request kLinkImpulse,
-  // active, not done, quiet count 0, tries 0. Keeps the window, the tries allowed and the
-  // start offset from the last Reset.
+  // Begins a measurement with the first impulse requested; keeps what Reset configured.
+  // [any], mutex held.
   void Start();
 
-  // Feeds one post-FX frame. Does nothing at all while mActive is
-  // 0. Otherwise: a frame whose mean magnitude (|l| + |r|) / 2 is strictly above
-  // DbToLinear(mThresholdDb) is a detection: mResult = mCount - mStartOffset, a new impulse
-  // is requested, and the measurement ends (mActive = 0) when that result is 0 or above 0;
-  // a negative result becomes 0 and the measurement goes on. mWindow frames without a
-  // detection end a try: the next impulse is requested and judged against 0.001 dB below
-  // the loudest value seen, and the third try's end ends the measurement with the result
-  // it has. A frame whose mean magnitude is not finite counts as silence. Every active
-  // frame adds 1 to mCount. Calls exp (DbToLinear) once per frame.
+  // Feeds one post-FX frame [audio]; nothing while idle. A frame above the threshold is a
+  // detection at mCount - mStartOffset: a result of 0 or more ends the measurement, an
+  // earlier one is ignored. A window without a detection ends a try, and the next listens
+  // 0.001 dB under the loudest frame so far; the last try's end ends the measurement.
   void ProcessSample(double l, double r);
 
   // ProcessSample on frames 0, 1, ... of ch0 and ch1 while the detector is active, at most
   // n frames (n >= 0, any size). Returns the number of frames consumed: it stops right
   // after the frame that cleared mActive, so that the caller can carry out its end steps
   // on that frame, or returns n when the measurement is still running
-  // (0 when it was not active). Reads only; the inputs may be any memory.
+  // (0 when it was not active). Reads only; the inputs may be any memory. [audio]
   int ProcessBlock(const double* ch0, const double* ch1, int n);
 
-  // The receiver's hand-on at the start of a linked, active block:
+  // The receiver's hand-on at the start of a linked, active block [audio]:
   // returns the requested state s to write into the record; when s is kLinkImpulse, mCount
   // is set to 0 first; then the request becomes kLinkSilence while active, else kLinkNormal.
   int TakeRequest() {
@@ -69,7 +60,7 @@ struct LatencyDetector {
 
   // Stops a measurement without applying anything: request kLinkNormal, not active, not
   // done (the measurement action's cancel, and the first of the receiver's end steps).
-  // Keeps mResult.
+  // Keeps mResult. [any], mutex held.
   void Cancel() {
     mRequestedState = kRequestNormal;
     mActive = 0;

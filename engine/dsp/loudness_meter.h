@@ -3,13 +3,11 @@
 // of six measure modes. Plain data, no allocation at all (the integration is a one-pole
 // smoother, so no window memory is needed), no dependency on the kit or the plug-in.
 //
-// Threads: Init and Clear run wherever the owning instance's mutex is held ([any] thread
-// under the instance's mutex: stream reset, parameter changes, actions); ProcessSample and
-// ProcessBlock run on the [audio] thread under the same mutex. Nothing here locks.
+// Each operation names its thread; "mutex held" is the owning instance's. Nothing here locks.
 //
 // In the EBU modes the level is sqrt of the smoothed K-weighted L^2 + R^2, so on a steady
 // signal LinearToDb(level) - 0.691 is the BS.1770 loudness in LUFS (the displays subtract
-// 0.7). The smoothing is a one-pole of time constant 0.565 T, not BS.1770's
+// kEbuDisplayOffsetDb). The smoothing is a one-pole of time constant 0.565 T, not BS.1770's
 // rectangular window of T, so on changing signals the two differ (tests/dsp compares them
 // with libebur128 on steady segments).
 #include <cmath>
@@ -35,22 +33,22 @@ struct LoudnessMeter {
   double mVuCalibration = 1.0;
 
   // The integration time T in seconds that Init uses: 0.4 (ML), 3.0 (SL), 0.3 (VU),
-  // 0.01 (Max Peak), else the given RMS window. Pure; [any] thread.
+  // 0.01 (Max Peak), else the given RMS window. Pure; [any].
   static double IntegrationTime(double windowSeconds, int mode);
 
-  // Sets the meter up for a window (seconds, used by the two RMS modes), a sample rate (Hz,
+  // [any], mutex held. Sets the meter up for a window (seconds, used by the two RMS modes), a sample rate (Hz,
   // positive) and a MeasureMode, then clears it:
   // mWindowLength = int(T x fs), mCoeff = 10^(-1 / (T x 1.3 x fs)), the four K-weighting
   // sections designed for fs, the VU constants. Checks nothing (callers pass fs > 0 and a
   // window of 10 ms or more). Calls tan, pow and exp; allocates nothing.
   void Init(double windowSeconds, double sampleRate, int mode);
 
-  // Forgets the history: mLevel, mCount, the sections' six history values and both VU
+  // [any], mutex held. Forgets the history: mLevel, mCount, the sections' six history values and both VU
   // integrators become 0. Keeps the mode, window length, coefficients and constants.
   // No allocation, no library calls.
   void Clear();
 
-  // True once mWindowLength frames have been fed since the last Clear or Init (what the
+  // [any], mutex held. True once mWindowLength frames have been fed since the last Clear or Init (what the
   // receiver's automatic matching waits for on the post-FX meter).
   bool WindowFull() const { return mCount >= mWindowLength; }
 
@@ -59,13 +57,13 @@ struct LoudnessMeter {
   // mode 4, the held peak in mode 5. Then counts the
   // frame towards the window. A sample that is not finite counts as 0.0, and so does a
   // frame whose power or mean overflows, so the level always stays finite. A mode outside 0..5 (never passed by the callers) gives 0.0.
-  // [audio] thread; no allocation, no tables; only sqrt.
+  // [audio], mutex held; no allocation, no tables; only sqrt.
   double ProcessSample(double l, double r);
 
   // ProcessSample for each of n frames (n >= 0, any size); levels[i] receives frame i's
   // result and may be the same memory as ch0 or ch1 (each frame is read before its result
   // is written); levels may be null when only the last level is wanted. Returns the last
-  // frame's level, 0.0 when n is 0. [audio] thread; no allocation.
+  // frame's level, 0.0 when n is 0. [audio], mutex held; no allocation.
   double ProcessBlock(const double* ch0, const double* ch1, double* levels, int n);
 };
 

@@ -15,7 +15,7 @@ enum MeasureMode : int32_t {
 constexpr int kNumMeasureModes = 6;
 
 // The display text of a mode as the parameter's value texts give it; "" outside 0..5.
-// [any] thread, no allocation.
+// [any], no allocation.
 constexpr const char* MeasureModeText(int mode) {
   switch (mode) {
     case kRmsSummed: return "RMS Summed";
@@ -28,6 +28,9 @@ constexpr const char* MeasureModeText(int mode) {
   }
 }
 
-// True for the two K-weighted modes, whose levels read 0.7 dB lower on the displays and
-// whose reference level is raised by 0.7 dB in the receiver.
+// True for the two K-weighted modes, whose levels read kEbuDisplayOffsetDb lower on the
+// displays and whose reference level is raised by it in the receiver.
 constexpr bool IsEbuMode(int mode) { return mode == kEbuR128ML || mode == kEbuR128SL; }
+
+// The K-weighted level less this is close to the loudness in LUFS (BS.1770 subtracts 0.691).
+constexpr double kEbuDisplayOffsetDb = 0.7;

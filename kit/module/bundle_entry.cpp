@@ -50,10 +50,10 @@ class MevoxHostedInstance : public HostedInstance {
   Levels ReadLevels() override {
     std::lock_guard<std::recursive_mutex> lock(mPlug->mStateLock);
     Levels levels;
-    levels.preDb = LinearToDb(mPlug->mPreLoudness);
-    levels.postDb = LinearToDb(mPlug->mPostLoudness);
-    levels.gainDiffDb = LinearToDb(mPlug->mGainDiff);
-    levels.latency = mPlug->mLatency;
+    levels.preDb = LinearToDb(mPlug->PreLoudness());
+    levels.postDb = LinearToDb(mPlug->PostLoudness());
+    levels.gainDiffDb = LinearToDb(mPlug->GainDiff());
+    levels.latency = mPlug->Latency();
     return levels;
   }
 
@@ -100,9 +100,9 @@ class MevoxHostedInstance : public HostedInstance {
     std::vector<Display> displays;
     IGraphics* gui = mPlug->GetGUI();
     if (!gui) return displays;
-    for (int index : mPlug->mDisplayControls) {
+    for (int slot = 0; slot < Mevox::kNumDisplays; ++slot) {
       Display d;
-      if (auto* text = dynamic_cast<ITextControl2*>(gui->GetControl(index))) {
+      if (auto* text = dynamic_cast<ITextControl2*>(gui->GetControl(mPlug->DisplayControl(slot)))) {
         d.text = text->LabelString();
         IText style;
         d.red = text->ReadTextStyle(&style) && style.mTextColor == DisplayRed();

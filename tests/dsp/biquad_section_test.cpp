@@ -172,29 +172,44 @@ TEST(BiquadSection, DesignStoresValuesAndCoefficients) {
   EXPECT_EQ(b.mB2, c.mB2);
 }
 
-TEST(BiquadSection, ProcessFollowsThePartExactly) {
-  BiquadSection b;
-  b.Design(kKHighPassDesign, 48000.0);
-  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+// Stored outputs of both sections for a reproducible input, so that any change of the
+// recursion shows up. The tolerance, 1e-12 relative, allows for a different libm or FMA
+// contraction but not for a change of the algorithm.
+TEST(BiquadSection, ProcessGivesTheStoredOutputs) {
+  struct Stored {
+    int frame;
+    double highPass48k;
+    double shelf44k1;
+  };
+  const Stored stored[] = {
+      {0, 0.65515398979187112, 1.0029367396053819},
+      {1, 0.29829376980069089, 0.39836288911038586},
+      {2, 0.66545513646807775, 0.93917828306122175},
+      {99, 0.18876472053351717, 0.21211331185922713},
+      {999, -0.24620830422251883, -0.54126073977279432},
+  };
+  BiquadSection hp, shelf;
+  hp.Design(kKHighPassDesign, 48000.0);
+  shelf.Design(kKShelfDesign, 44100.0);
   unsigned s = 12345;
+  size_t next = 0;
   for (int i = 0; i < 1000; ++i) {
     s = s * 1103515245u + 12345u;
     const double in = (static_cast<double>(s >> 8) / 8388608.0) - 1.0;
-    const double x = in + 1e-25;
-    const double y =
-        (b.mB0 * x + b.mB1 * x1 + b.mB2 * x2 - b.mA1 * y1 - b.mA2 * y2) / 1.0 + 1e-25;
-    x2 = x1; x1 = x; y2 = y1; y1 = y;
-    ASSERT_EQ(b.Process(in), y) << i;
-    EXPECT_EQ(b.mX0, x);
-    EXPECT_EQ(b.mY0, y);
+    const double y = hp.Process(in);
+    const double z = shelf.Process(in);
+    if (next < sizeof stored / sizeof stored[0] && stored[next].frame == i) {
+      EXPECT_NEAR(y, stored[next].highPass48k, 1e-12 * std::fabs(stored[next].highPass48k)) << i;
+      EXPECT_NEAR(z, stored[next].shelf44k1, 1e-12 * std::fabs(stored[next].shelf44k1)) << i;
+      ++next;
+    }
   }
-  EXPECT_EQ(b.mX1, x1);
-  EXPECT_EQ(b.mX2, x2);
-  EXPECT_EQ(b.mY1, y1);
-  EXPECT_EQ(b.mY2, y2);
-  b.ClearHistory();
-  EXPECT_EQ(b.mX0 + b.mX1 + b.mX2 + b.mY0 + b.mY1 + b.mY2, 0.0);
-  EXPECT_EQ(b.mB0, DesignBiquad(kKHighPassDesign, 48000.0).mB0);
+  EXPECT_EQ(next, sizeof stored / sizeof stored[0]);
+  // A cleared section starts again as a new one; the design stays.
+  hp.ClearHistory();
+  BiquadSection fresh;
+  fresh.Design(kKHighPassDesign, 48000.0);
+  for (double x : {0.5, -0.25, 0.0}) EXPECT_EQ(hp.Process(x), fresh.Process(x));
 }
 
 TEST(BiquadSection, SilenceStaysOutOfSubnormals) {

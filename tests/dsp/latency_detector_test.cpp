@@ -80,56 +80,25 @@ struct Rig {
 
 }  // namespace
 
-TEST(LatencyDetector, ResetValues) {
-  LatencyDetector d;
-  d.mCount = 77;
-  d.mResult = 12;
-  d.mPeak = 0.5;
-  d.mActive = 1;
-  d.mDone = 1;
-  d.mTries = 2;
-  d.mThresholdDb = -3.0;
-  d.mRequestedState = kLinkSilence;
-  d.Reset(256);
-  EXPECT_EQ(d.mWindow, 177400);
-  EXPECT_EQ(d.mQuietCount, 0);
-  EXPECT_EQ(d.mMaxTries, 3);
-  EXPECT_EQ(d.mTries, 0);
-  EXPECT_EQ(d.mStartOffset, 256);
-  EXPECT_EQ(d.mThresholdDb, 0.0);
-  EXPECT_EQ(d.mRequestedState, kLinkNormal);
-  EXPECT_EQ(d.mDone, 0);
-  EXPECT_EQ(d.mActive, 0);
-  // Kept.
-  EXPECT_EQ(d.mCount, 77);
-  EXPECT_EQ(d.mResult, 12);
-  EXPECT_EQ(d.mPeak, 0.5);
-}
+// A detector left in the middle of a measurement, with a raised threshold, a try used up
+// and another block size, measures after Reset and Start exactly as a new one does.
+TEST(LatencyDetector, ResetAndStartKeepNothingOfAnEarlierMeasurement) {
+  Rig fresh(256, 300, 2.0);
+  const int expected = fresh.Measure(5000);
+  ASSERT_EQ(expected, 300);
 
-TEST(LatencyDetector, StartValues) {
-  LatencyDetector d;
-  d.Reset(64);
-  d.mWindow = 1000;  // Start keeps the window, the tries allowed and the start offset
-  d.mMaxTries = 5;
-  d.mPeak = 3.0;
-  d.mResult = 9;
-  d.mCount = 9;
-  d.mThresholdDb = -1.0;
-  d.mQuietCount = 4;
-  d.mTries = 1;
-  d.Start();
-  EXPECT_EQ(d.mPeak, 0.0);
-  EXPECT_EQ(d.mResult, 0);
-  EXPECT_EQ(d.mCount, 0);
-  EXPECT_EQ(d.mThresholdDb, 0.0);
-  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
-  EXPECT_EQ(d.mActive, 1);
-  EXPECT_EQ(d.mDone, 0);
-  EXPECT_EQ(d.mQuietCount, 0);
-  EXPECT_EQ(d.mTries, 0);
-  EXPECT_EQ(d.mWindow, 1000);
-  EXPECT_EQ(d.mMaxTries, 5);
-  EXPECT_EQ(d.mStartOffset, 64);
+  Rig used(256, 300, 2.0);
+  used.det.Reset(64);
+  used.det.Start();
+  // Too early to be the impulse, but the loudest frame: the next try's threshold.
+  used.det.ProcessSample(3.0, 3.0);
+  for (int i = 0; i < LatencyDetector::kWindowFrames; ++i) used.det.ProcessSample(0.0, 0.0);
+  ASSERT_EQ(used.det.mTries, 1);
+  ASSERT_GT(used.det.mThresholdDb, 9.0);
+  used.det.Reset(256);
+  EXPECT_EQ(used.det.mActive, 0);
+  EXPECT_EQ(used.Measure(5000), expected);
+  EXPECT_EQ(used.framesRun, fresh.framesRun);
 }
 
 TEST(LatencyDetector, InactiveChangesNothing) {

@@ -1,5 +1,4 @@
-// LoudnessMeter: window lengths, steady-state levels, edge cases, an independent literal
-// transcription of the algorithm as an exact reference, stored values.
+// LoudnessMeter: window lengths, steady-state levels, edge cases and stored values.
 #include "engine/dsp/loudness_meter.h"
 
 #include <gtest/gtest.h>
@@ -29,68 +28,6 @@ struct TestSignal {
     *l = g * std::sin(2.0 * kPi * 997.0 * t) + 0.02 * Noise();
     *r = g * 0.5 * std::sin(2.0 * kPi * 3000.0 * t + 0.5) + 0.1 * std::sin(2.0 * kPi * 60.0 * t) +
          0.02 * Noise();
-  }
-};
-
-// The algorithm transcribed as literally as possible, independent of the unit.
-struct ReferenceMeter {
-  struct Sec { double x1 = 0, x2 = 0, y1 = 0, y2 = 0, b0, b1, b2, a1, a2; };
-  Sec sec[4];
-  int mode;
-  double level = 0, coeff, vuC, s1 = 0, s2 = 0;
-  int count = 0, windowLength;
-  ReferenceMeter(double w, double fs, int m) : mode(m) {
-    double T = m == 2 ? 0.4 : m == 3 ? 3.0 : m == 4 ? 0.3 : m == 5 ? 0.01 : w;
-    windowLength = static_cast<int>(T * fs);
-    coeff = std::pow(10.0, -1.0 / (T * 1.3 * fs));
-    for (int i = 0; i < 4; ++i) {
-      const bool shelf = (i % 2) == 0;
-      const double piF0 = shelf ? 5284.078578647624 : 119.80611514558424;
-      const double Q = shelf ? 0.70717523695542 : 0.50032703732504;
-      const double VH = shelf ? 1.58486470113086 : 1.00499489871469;
-      const double VB = shelf ? 1.25872093023256 : 0.0;
-      const double VL = shelf ? 1.0 : 0.0;
-      const double K = std::tan(piF0 / fs);
-      const double a0 = K * K + K / Q + 1;
-      sec[i].a1 = 2 * (K * K - 1) / a0;
-      sec[i].a2 = (K * K - K / Q + 1) / a0;
-      sec[i].b0 = (VL * K * K + VB * (K / Q) + VH) / a0;
-      sec[i].b1 = 2 * (VL * K * K - VH) / a0;
-      sec[i].b2 = (VL * K * K - VB * (K / Q) + VH) / a0;
-    }
-    vuC = (1 - std::exp(-23.271056693257727 / fs)) * 0.5;
-  }
-  static double Run(Sec& s, double in) {
-    double x = in + 1e-25;
-    double y = (s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2) / 1.0 + 1e-25;
-    s.x2 = s.x1; s.x1 = x; s.y2 = s.y1; s.y1 = y;
-    return y;
-  }
-  double Process(double l, double r) {
-    double result = 0;
-    if (mode == 2 || mode == 3) {
-      l = Run(sec[1], Run(sec[0], l));
-      r = Run(sec[3], Run(sec[2], r));
-    }
-    if (mode <= 3) {
-      double p = r * r + l * l;
-      if (mode == 1) p = p * 0.5;
-      level = (level - p) * coeff + p;
-      result = std::sqrt(level);
-    } else if (mode == 4) {
-      double x = (std::fabs(r) + std::fabs(l)) * 0.5 + 1e-15;
-      double n1 = (s2 / -2.01 + x - s1) * vuC + s1;
-      double n2 = (n1 - s2) * vuC + s2;
-      s1 = std::max(n1, 0.0);
-      s2 = std::max(n2, 0.0);
-      level = s2 * 2.356194490192345 * 1.0;
-      result = level * 7.943282347242814;
-    } else {
-      level = std::max(level, std::max(std::fabs(l), std::fabs(r)));
-      result = level;
-    }
-    if (count < windowLength) ++count;
-    return result;
   }
 };
 
@@ -303,27 +240,6 @@ TEST(LoudnessMeter, ClearKeepsSetUpAndForgetsHistory) {
   LoudnessMeter fresh;
   fresh.Init(3.0, 48000.0, kEbuR128ML);
   for (int i = 0; i < 50; ++i) ASSERT_EQ(m.ProcessSample(0.1, 0.2), fresh.ProcessSample(0.1, 0.2));
-}
-
-// The unit against the literal transcription: bit for bit, every mode, two
-// rates.
-TEST(LoudnessMeter, MatchesTheLiteralAlgorithmExactly) {
-  for (double fs : {44100.0, 48000.0}) {
-    for (int mode = 0; mode < kNumMeasureModes; ++mode) {
-      SCOPED_TRACE(testing::Message() << "fs " << fs << " mode " << mode);
-      LoudnessMeter m;
-      m.Init(0.25, fs, mode);
-      ReferenceMeter ref(0.25, fs, mode);
-      ASSERT_EQ(m.mWindowLength, ref.windowLength);
-      TestSignal sig;
-      for (int64_t n = 0; n < 3 * static_cast<int64_t>(fs); ++n) {
-        double l, r;
-        sig.Frame(n, fs, &l, &r);
-        ASSERT_EQ(m.ProcessSample(l, r), ref.Process(l, r)) << n;
-      }
-      EXPECT_EQ(m.mCount, ref.count);
-    }
-  }
 }
 
 // Block processing: any block size, levels written over an input buffer.

@@ -8,6 +8,7 @@
 #include "editor/link_channel_menu.h"
 #include "support/controls_fixture.h"
 #include "support/test_host.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -229,8 +230,8 @@ TEST(LinkChannelMenuRoleTest, RefreshHandsTheRoleToTheMenu) {
   MevoxPtr sender = MakeInstance();
   MevoxPtr receiver = MakeInstance();
   ASSERT_TRUE(sender && receiver);
-  ASSERT_EQ(receiver->mMode.load(), kReceiver);
-  const int channel = receiver->mLinkChannel.load();
+  ASSERT_EQ(receiver->Mode(), kReceiver);
+  const int channel = receiver->LinkChannel();
   IGraphics* g = receiver->GetGUI();
   const IBitmapStrip strip = SizedStrip(40, 22, 1);
   const IText style = WhiteText(14);
@@ -239,8 +240,8 @@ TEST(LinkChannelMenuRoleTest, RefreshHandsTheRoleToTheMenu) {
   g->AddControl(menu);
   menu->TakeValueFromPlug(receiver->ParamAt(kLinkChannel)->GetNormalized());
   EXPECT_EQ(menu->mOwnRole.load(), kSender);
-  receiver->mChannelPopup = menu;
-  receiver->RefreshLinkOccupancy();
+  Internals(*receiver).mChannelPopup = menu;
+  receiver->OnPeriodicIdle();
   EXPECT_EQ(menu->mOwnRole.load(), kReceiver);
 
   MenuRecorder menus;
@@ -254,9 +255,9 @@ TEST(LinkChannelMenuRoleTest, RefreshHandsTheRoleToTheMenu) {
   // Moving the receiver to a free channel through the menu.
   menus.path = {channel + 1};
   Click(g, 100, 70);
-  EXPECT_EQ(receiver->mLinkChannel.load(), channel + 1);
+  EXPECT_EQ(receiver->LinkChannel(), channel + 1);
   SetChannelMenuRole(nullptr, kReceiver);  // no menu yet: nothing to hand over
-  receiver->mChannelPopup = nullptr;
+  Internals(*receiver).mChannelPopup = nullptr;
 }
 
 }  // namespace

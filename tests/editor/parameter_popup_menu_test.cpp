@@ -128,7 +128,7 @@ TEST(MeasureModePopupTest, CheckMarkFollowsAutomation) {
 
   menus.path = {5};
   Click(g, 350, 70);
-  EXPECT_EQ(plug->mMeasureMode, 5);
+  EXPECT_EQ(plug->MeasureMode(), 5);
   EXPECT_EQ(p->mNormValue, 1.0);
 }
 

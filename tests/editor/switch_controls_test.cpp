@@ -4,6 +4,7 @@
 #include "editor/switch_controls.h"
 #include "support/controls_fixture.h"
 #include "support/test_host.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -224,17 +225,17 @@ TEST(SnapshotSelectorTest, DoubleClickSelectsThenFallsBackToTheFirstWithoutRecal
                                                SizedStrip(30, 30, 3), SizedStrip(30, 30, 3),
                                                SizedStrip(30, 30, 3), SizedStrip(30, 30, 3));
   g->AddControl(s);
-  plug->mSnapshotGainDb[0] = -3.0;
-  plug->mSnapshotGainDb[2] = 5.0;
+  Internals(*plug).mSnapshotGainDb[0] = -3.0;
+  Internals(*plug).mSnapshotGainDb[2] = 5.0;
   g->OnMouseDown(205, 560, Mods("L"));
-  EXPECT_EQ(plug->mSnapshot, 2);
-  EXPECT_EQ(plug->mGainDiffDb, 5.0);
+  EXPECT_EQ(plug->Snapshot(), 2);
+  EXPECT_EQ(plug->GainDiffDb(), 5.0);
   g->OnMouseUp(205, 560, IMouseMod());
   g->OnMouseDblClick(205, 560, Mods("L"));
   g->OnMouseUp(205, 560, IMouseMod());
   EXPECT_EQ(s->SelectedButton(), 0);
-  EXPECT_EQ(plug->mSnapshot, 0);
-  EXPECT_EQ(plug->mGainDiffDb, 5.0);
+  EXPECT_EQ(plug->Snapshot(), 0);
+  EXPECT_EQ(plug->GainDiffDb(), 5.0);
 }
 
 }  // namespace

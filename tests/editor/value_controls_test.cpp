@@ -7,6 +7,7 @@
 #include "editor/value_controls.h"
 #include "support/controls_fixture.h"
 #include "support/test_host.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -25,21 +26,21 @@ class ValueControlsTest : public ::testing::Test {
   IKnobMultiControlTextStepped* AddKnob(const IBitmapStrip& strip = SizedStrip(102, 102, 101)) {
     auto* k = new IKnobMultiControlTextStepped(plug.get(), kKnobRect, kDriveFX, strip, WhiteText(16, IText::kAlignCenter, IText::kVAlignTop));
     g->AddControl(k);
-    plug->PushParamToControls(kDriveFX, Plain(kDriveFX));
+    Internals(*plug).PushParamToControls(kDriveFX, Plain(kDriveFX));
     return k;
   }
   // The RefLevel field: 70 by 24 at (16, 141).
   IParameterButtonStepped* AddRefLevel() {
     auto* b = new IParameterButtonStepped(plug.get(), 16, 141, kRefLevel, SizedStrip(70, 24, 1), WhiteText(14));
     g->AddControl(b);
-    plug->PushParamToControls(kRefLevel, Plain(kRefLevel));
+    Internals(*plug).PushParamToControls(kRefLevel, Plain(kRefLevel));
     return b;
   }
   // The Latency field: 74 by 22 at (163, 62).
   IParameterButton* AddLatency() {
     auto* b = new IParameterButton(plug.get(), 163, 62, kLatency, SizedStrip(74, 22, 1), WhiteText(14));
     g->AddControl(b);
-    plug->PushParamToControls(kLatency, Plain(kLatency));
+    Internals(*plug).PushParamToControls(kLatency, Plain(kLatency));
     return b;
   }
   double Plain(int id) const { return plug->ParamAt(id)->Value(); }
@@ -140,7 +141,7 @@ TEST_F(ValueControlsTest, MovementPastTheEndOfTheRangeIsNotCollected) {
 TEST_F(ValueControlsTest, PressKeepsAnOffGridValueAndTheWheelSnapsIt) {
   IParameterButtonStepped* b = AddRefLevel();
   Automate(*plug, kRefLevel, -18.04);
-  plug->PushParamToControls(kRefLevel, -18.04);
+  Internals(*plug).PushParamToControls(kRefLevel, -18.04);
   Click(g, 20, 150);
   EXPECT_NEAR(Plain(kRefLevel), -18.04, 1e-9);
   g->OnMouseWheel(20, 150, IMouseMod(), 1);
@@ -156,7 +157,7 @@ TEST_F(ValueControlsTest, RefLevelWheelStepsOnTheGrid) {
   AddRefLevel();
   for (const auto& c : cases) {
     plug->ParamAt(kRefLevel)->SetPlain(c.from);
-    plug->PushParamToControls(kRefLevel, c.from);
+    Internals(*plug).PushParamToControls(kRefLevel, c.from);
     g->OnMouseWheel(20, 150, Mods(c.mods), c.steps);
     EXPECT_NEAR(Plain(kRefLevel), c.to, 1e-9) << c.from << " " << c.mods << " " << c.steps;
   }

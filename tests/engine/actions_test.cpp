@@ -7,6 +7,7 @@
 #include "editor/switch_controls.h"
 #include "support/controls_fixture.h"
 #include "support/test_host.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class Actions : public ::testing::Test {
   Mevox& Receiver() {
     Add();
     Mevox& r = Add();
-    EXPECT_EQ(r.mMode.load(), kReceiver);
+    EXPECT_EQ(r.Mode(), kReceiver);
     r.SetHostCallback([this](HostNotification kind, int index, double) {
       if (kind == kHostValueChanged) mReported.push_back(index);
     });
@@ -59,13 +60,13 @@ TEST_F(Actions, StoreAndClearGoThroughTheSlotsParametersAndRecallBringsThemBack)
   Automate(r, kGainDiffStore, -3.5);
   Automate(r, kDriveFX, 6.0);
   Click(g, SlotX(g, 2), kSlotY);  // selects (and recalls the empty) slot 2
-  ASSERT_EQ(r.mSnapshot, 2);
+  ASSERT_EQ(r.Snapshot(), 2);
   Automate(r, kGainDiffStore, -3.5);
   Automate(r, kDriveFX, 6.0);
   mReported.clear();
   // Without a button down nothing is stored.
   r.OnParameterChange(kActionStoreSnapshot);
-  EXPECT_EQ(r.mSnapshotSet[2], 0);
+  EXPECT_EQ(r.SnapshotSet(2), 0);
   // A double click stores once.
   DoubleClick(g, kStoreX, kStoreY);
   EXPECT_EQ(r.ParamAt(19)->Value(), 1.0);
@@ -78,8 +79,8 @@ TEST_F(Actions, StoreAndClearGoThroughTheSlotsParametersAndRecallBringsThemBack)
   Automate(r, kDriveFX, 0.0);
   mReported.clear();
   Click(g, SlotX(g, 2), kSlotY);
-  EXPECT_DOUBLE_EQ(r.mGainDiffDb, -3.5);
-  EXPECT_DOUBLE_EQ(r.mDriveFXDb, 6.0);
+  EXPECT_DOUBLE_EQ(r.GainDiffDb(), -3.5);
+  EXPECT_DOUBLE_EQ(r.DriveFXDb(), 6.0);
   EXPECT_DOUBLE_EQ(r.ParamAt(kGainDiffStore)->Value(), -3.5);
   EXPECT_DOUBLE_EQ(r.ParamAt(kDriveFX)->Value(), 6.0);
   EXPECT_EQ(Reports(kGainDiffStore), 1);
@@ -93,9 +94,9 @@ TEST_F(Actions, StoreAndClearGoThroughTheSlotsParametersAndRecallBringsThemBack)
   EXPECT_EQ(r.ParamAt(21)->Value(), 0.0);
   EXPECT_FALSE(selector->mSlotFilled[2]);
   Click(g, SlotX(g, 2), kSlotY);
-  EXPECT_EQ(r.mGainDiffDb, 0.0);
-  EXPECT_EQ(r.mGainDiff, 1.0);
-  EXPECT_EQ(r.mDriveFXDb, 0.0);
+  EXPECT_EQ(r.GainDiffDb(), 0.0);
+  EXPECT_EQ(r.GainDiff(), 1.0);
+  EXPECT_EQ(r.DriveFXDb(), 0.0);
 }
 
 TEST_F(Actions, RestoredSetFlagsMarkTheSelector) {
@@ -110,42 +111,42 @@ TEST_F(Actions, RestoredSetFlagsMarkTheSelector) {
 TEST_F(Actions, PostBalanceDoubleClickBalancesTwiceInManualMatchOnly) {
   Mevox& r = Receiver();
   IGraphics* g = r.GetGUI();
-  r.mPostDiff = 2.0;
+  Internals(r).mPostDiff = 2.0;
   DoubleClick(g, kBalancePostX, kBalancePostY);
-  EXPECT_EQ(r.mGainDiff, 1.0);  // automatic match: nothing
+  EXPECT_EQ(r.GainDiff(), 1.0);  // automatic match: nothing
   Automate(r, kLevelMatch, kMatchManual);
-  r.mPreMaxLoudness = 0.5;
+  Internals(r).mPreMaxLoudness = 0.5;
   DoubleClick(g, kBalancePostX, kBalancePostY);
-  EXPECT_DOUBLE_EQ(r.mGainDiff, 4.0);
+  EXPECT_DOUBLE_EQ(r.GainDiff(), 4.0);
   EXPECT_NEAR(r.ParamAt(kGainDiffStore)->Value(), LinearToDb(4.0), 1e-9);
-  EXPECT_EQ(r.mPreMaxLoudness, 0.5);  // the post-FX balance clears no meter
+  EXPECT_EQ(r.PreMaxLoudness(), 0.5);  // the post-FX balance clears no meter
   // Before any receiver block the difference is 0: the gain stays.
-  r.mPostDiff = 0.0;
+  Internals(r).mPostDiff = 0.0;
   Click(g, kBalancePostX, kBalancePostY);
-  EXPECT_DOUBLE_EQ(r.mGainDiff, 4.0);
+  EXPECT_DOUBLE_EQ(r.GainDiff(), 4.0);
 }
 
 TEST_F(Actions, PreBalanceUsesTheMaximumOrWithControlTheCurrentLevel) {
   Mevox& r = Receiver();
   IGraphics* g = r.GetGUI();
-  r.mPreDiff = 0.5;
-  r.mPreMaxDiff = 0.25;
-  r.mPreMaxLoudness = 0.3;
+  Internals(r).mPreDiff = 0.5;
+  Internals(r).mPreMaxDiff = 0.25;
+  Internals(r).mPreMaxLoudness = 0.3;
   Click(g, kBalancePreX, kBalancePreY);
-  EXPECT_DOUBLE_EQ(r.mPreGain, 0.25);
-  EXPECT_NEAR(r.mPreGainDiffDb, LinearToDb(0.25), 1e-12);
+  EXPECT_DOUBLE_EQ(r.PreGain(), 0.25);
+  EXPECT_NEAR(r.PreGainDiffDb(), LinearToDb(0.25), 1e-12);
   EXPECT_NEAR(r.ParamAt(kPreGainDiffStore)->Value(), LinearToDb(0.25), 1e-9);
-  EXPECT_EQ(r.mPreMaxLoudness, 0.0);
+  EXPECT_EQ(r.PreMaxLoudness(), 0.0);
   Click(g, kBalancePreX, kBalancePreY, Mods("Lc"));
-  EXPECT_DOUBLE_EQ(r.mPreGain, 0.125);
+  EXPECT_DOUBLE_EQ(r.PreGain(), 0.125);
 
   // A silent pre-FX signal leaves the gain, still clears the meters and still posts.
   mReported.clear();
-  r.mPreMaxDiff = 0.0;
-  r.mPreMaxLoudness = 0.3;
+  Internals(r).mPreMaxDiff = 0.0;
+  Internals(r).mPreMaxLoudness = 0.3;
   Click(g, kBalancePreX, kBalancePreY, Mods("Ls"));
-  EXPECT_DOUBLE_EQ(r.mPreGain, 0.125);
-  EXPECT_EQ(r.mPreMaxLoudness, 0.0);
+  EXPECT_DOUBLE_EQ(r.PreGain(), 0.125);
+  EXPECT_EQ(r.PreMaxLoudness(), 0.0);
   EXPECT_TRUE(mReported.empty());
   EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kActionBalancePre);
   EXPECT_EQ(LinkRecordFor(1).ReadCommand().id, kNoLinkCommand);
@@ -166,10 +167,10 @@ TEST_F(Actions, ShiftBalancePostsToEveryOtherRecordEvenUnlinked) {
   }
   // A later post replaces the earlier one; on channel 0 the pre-FX balance changes nothing.
   Automate(r, kLinkChannel, 0);
-  const double gain = r.mPreGain;
-  r.mPreMaxDiff = 0.5;
+  const double gain = r.PreGain();
+  Internals(r).mPreMaxDiff = 0.5;
   Click(r.GetGUI(), kBalancePreX, kBalancePreY, Mods("Ls"));
-  EXPECT_EQ(r.mPreGain, gain);
+  EXPECT_EQ(r.PreGain(), gain);
   EXPECT_EQ(LinkRecordFor(7).ReadCommand().id, kActionBalancePre);
   // Its own entry 0 is skipped and keeps the earlier post.
   EXPECT_EQ(LinkRecordFor(0).ReadCommand().id, kActionBalancePost);

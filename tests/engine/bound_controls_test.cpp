@@ -7,6 +7,7 @@
 #include "editor/link_channel_menu.h"
 #include "support/controls_fixture.h"
 #include "support/pair_rig.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ TEST_F(BoundControls, AutoLinkMovesThroughTheModeAndLinkControls) {
   });
   IGraphics* g = plug.GetGUI();
   Click(g, 145, 70);  // the auto-link button
-  EXPECT_EQ(plug.mMode.load(), kReceiver);
-  EXPECT_EQ(plug.mLinkChannel.load(), 3);
+  EXPECT_EQ(plug.Mode(), kReceiver);
+  EXPECT_EQ(plug.LinkChannel(), 3);
   EXPECT_EQ(LinkRecordFor(4).mSenders.load(), 0);
   EXPECT_EQ(LinkRecordFor(3).mReceivers.load(), 1);
   EXPECT_EQ(plug.ParamAt(kMode)->Value(), 1.0);
@@ -46,8 +47,8 @@ TEST_F(BoundControls, AutoLinkMovesThroughTheModeAndLinkControls) {
   // The controls show the move and the view is the receiver's.
   EXPECT_EQ(g->GetControl(9)->mNormValue.Load(), 1.0);
   EXPECT_EQ(g->GetControl(10)->mNormValue.Load(), plug.ParamAt(kLinkChannel)->GetNormalized());
-  EXPECT_FALSE(g->GetControl(plug.mDisplayControls[0])->IsHidden());
-  EXPECT_EQ(plug.mChannelPopup.load()->mOwnRole.load(), kReceiver);
+  EXPECT_FALSE(g->GetControl(plug.DisplayControl(0))->IsHidden());
+  EXPECT_EQ(Internals(plug).mChannelPopup.load()->mOwnRole.load(), kReceiver);
 }
 
 TEST_F(BoundControls, TooltipsFollowTheirParameterAndMouseOverStaysTracked) {
@@ -74,13 +75,13 @@ TEST_F(BoundControls, MeasuredLatencyReachesTheHostThroughTheLatencyField) {
     if (kind == kHostValueChanged && index == kLatency) told.push_back(normalized);
   });
   r.OnParameterChange(kActionMeasureLatency);
-  for (int i = 0; i < 400 && r.mMeasuringLatency; ++i) rig.Render(4 * 512);
-  ASSERT_FALSE(r.mMeasuringLatency);
-  ASSERT_EQ(r.mLatency, 700);
+  for (int i = 0; i < 400 && Internals(r).mMeasuringLatency; ++i) rig.Render(4 * 512);
+  ASSERT_FALSE(r.MeasuringLatency());
+  ASSERT_EQ(r.Latency(), 700);
   const double normalized = r.ParamAt(kLatency)->GetNormalized();
   EXPECT_EQ(told, (std::vector<double>{normalized}));
-  EXPECT_EQ(r.GetGUI()->GetControl(r.mLatencyControl)->mNormValue.Load(), normalized);
-  EXPECT_EQ(r.GetGUI()->GetControl(r.mLatencyButton)->mNormValue.Load(), 0.0);
+  EXPECT_EQ(r.GetGUI()->GetControl(Internals(r).mLatencyControl)->mNormValue.Load(), normalized);
+  EXPECT_EQ(r.GetGUI()->GetControl(Internals(r).mLatencyButton)->mNormValue.Load(), 0.0);
 }
 
 }  // namespace

@@ -151,8 +151,8 @@ std::string Row(const char* identifier, const std::string& value, bool last = fa
 
 TEST(PresetDump, TwentyEightLinesOfTheCurrentValues) {
   MevoxPtr plug = MakeInstance();
-  ASSERT_EQ(plug->mMode.load(), kSender);
-  ASSERT_EQ(plug->mLinkChannel.load(), 1);
+  ASSERT_EQ(plug->Mode(), kSender);
+  ASSERT_EQ(plug->LinkChannel(), 1);
   Automate(*plug, kRefLevel, -18.04);
   Automate(*plug, kDriveFX, 3.25);
   Automate(*plug, kDeltaMonitor, 1);

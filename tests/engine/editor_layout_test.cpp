@@ -11,6 +11,7 @@
 #include "editor/switch_controls.h"
 #include "support/controls_fixture.h"
 #include "support/test_host.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class EditorLayout : public ::testing::Test {
   Mevox& AddReceiver() {
     if (mPlugs.empty()) Add();
     Mevox& r = Add();
-    EXPECT_EQ(r.mMode.load(), kReceiver);
+    EXPECT_EQ(r.Mode(), kReceiver);
     return r;
   }
   static std::set<int> Shown(Mevox& plug) {
@@ -122,23 +123,23 @@ TEST_F(EditorLayout, KeptIndicesAreTheSameInEveryInstance) {
   for (int n = 0; n < 2; ++n) {
     Mevox& plug = Add();
     SCOPED_TRACE(n);
-    EXPECT_EQ(plug.mSenderBackground, 1);
-    EXPECT_EQ(plug.mReceiverBackground, 2);
-    EXPECT_EQ(plug.mSenderLed, 3);
-    EXPECT_EQ(plug.mReceiverLed, 4);
-    EXPECT_EQ(plug.mShowHelpArea, 7);
-    EXPECT_EQ(plug.mHelpPageControl, 8);
-    EXPECT_EQ(plug.mLatencyButton, 12);
-    EXPECT_EQ(plug.mLatencyControl, 13);
-    EXPECT_EQ(plug.mSnapshotControl, 23);
-    EXPECT_EQ(plug.mClearSnapshotButton, 24);
-    EXPECT_EQ(plug.mStoreSnapshotButton, 25);
-    EXPECT_EQ(plug.mBalancePreButton, 29);
-    EXPECT_EQ(plug.mBalancePostButton, 31);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(plug.mDisplayControls[i], 46 + i);
+    EXPECT_EQ(Internals(plug).mSenderBackground, 1);
+    EXPECT_EQ(Internals(plug).mReceiverBackground, 2);
+    EXPECT_EQ(Internals(plug).mSenderLed, 3);
+    EXPECT_EQ(Internals(plug).mReceiverLed, 4);
+    EXPECT_EQ(Internals(plug).mShowHelpArea, 7);
+    EXPECT_EQ(Internals(plug).mHelpPageControl, 8);
+    EXPECT_EQ(Internals(plug).mLatencyButton, 12);
+    EXPECT_EQ(Internals(plug).mLatencyControl, 13);
+    EXPECT_EQ(Internals(plug).mSnapshotControl, 23);
+    EXPECT_EQ(Internals(plug).mClearSnapshotButton, 24);
+    EXPECT_EQ(Internals(plug).mStoreSnapshotButton, 25);
+    EXPECT_EQ(Internals(plug).mBalancePreButton, 29);
+    EXPECT_EQ(Internals(plug).mBalancePostButton, 31);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(plug.DisplayControl(i), 46 + i);
     IGraphics* g = plug.GetGUI();
-    EXPECT_EQ(plug.mChannelPopup.load(), g->GetControl(10));
-    EXPECT_EQ(plug.mChannelPopup.load()->mOwnRole.load(), plug.mMode.load());
+    EXPECT_EQ(Internals(plug).mChannelPopup.load(), g->GetControl(10));
+    EXPECT_EQ(Internals(plug).mChannelPopup.load()->mOwnRole.load(), plug.Mode());
     EXPECT_NE(dynamic_cast<IRadioButtonsControl_4_Special*>(g->GetControl(23)), nullptr);
     EXPECT_NE(dynamic_cast<IClickControl1*>(g->GetControl(12)), nullptr);
     for (int i = 46; i <= 51; ++i) {
@@ -222,7 +223,7 @@ TEST_F(EditorLayout, MeasurementGreysAllButTheButtonAndRestoresAfterwards) {
   Automate(r, kLevelMatch, kMatchGainStage);
   IGraphics* g = r.GetGUI();
   Click(g, 250, 70);  // the latency button
-  ASSERT_TRUE(r.mMeasuringLatency);
+  ASSERT_TRUE(r.MeasuringLatency());
   std::set<int> greyed{9, 10, 11};
   for (int i = 13; i <= 31; ++i) greyed.insert(i);
   for (int i = 46; i <= 51; ++i) greyed.insert(i);
@@ -236,7 +237,7 @@ TEST_F(EditorLayout, MeasurementGreysAllButTheButtonAndRestoresAfterwards) {
   EXPECT_TRUE(g->GetControl(9)->IsDimmed());
   // The button stops it: every grey lifted, the modes' grey back at the next update.
   Click(g, 250, 70);
-  ASSERT_FALSE(r.mMeasuringLatency);
+  ASSERT_FALSE(r.MeasuringLatency());
   EXPECT_TRUE(Dimmed(r).empty());
   Automate(r, kLevelMatch, kMatchGainStage);
   EXPECT_EQ(Dimmed(r), (std::set<int>{15, 20}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/pair_rig.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -22,15 +23,15 @@ TEST_P(LatencyMeasurement, MeasuresTheChainEndToEnd) {
   rig.Render(4 * c.block);
   Mevox& r = *rig.mReceiver;
   r.OnParameterChange(kActionMeasureLatency);
-  ASSERT_TRUE(r.mMeasuringLatency);
-  for (int i = 0; i < 800 && r.mMeasuringLatency; ++i) rig.Render(c.block * 4);
-  ASSERT_FALSE(r.mMeasuringLatency);
-  EXPECT_EQ(r.mLatency, c.delay);
+  ASSERT_TRUE(r.MeasuringLatency());
+  for (int i = 0; i < 800 && Internals(r).mMeasuringLatency; ++i) rig.Render(c.block * 4);
+  ASSERT_FALSE(r.MeasuringLatency());
+  EXPECT_EQ(r.Latency(), c.delay);
   EXPECT_EQ(r.ParamAt(kLatency)->Value(), c.delay);
-  EXPECT_EQ(r.mDelayLine[0].mLength, c.delay);
+  EXPECT_EQ(Internals(r).mDelayLine[0].mLength, c.delay);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
   // The output fades in again after the measurement.
-  EXPECT_GT(r.mFadeCounter, 0);
+  EXPECT_GT(Internals(r).mFadeCounter, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, LatencyMeasurement,
@@ -68,16 +69,16 @@ TEST(LatencyAction, SecondPressStopsWithoutApplying) {
   // While it measures, the receiver outputs silence and meters nothing.
   for (const auto& channel : rig.LastOutput())
     for (float s : channel) ASSERT_EQ(s, 0.0f);
-  EXPECT_EQ(r.mPreLoudness, 0.0);
-  EXPECT_EQ(r.mPostLoudness, 0.0);
-  r.mPreMaxLoudness = 0.5;
+  EXPECT_EQ(r.PreLoudness(), 0.0);
+  EXPECT_EQ(r.PostLoudness(), 0.0);
+  Internals(r).mPreMaxLoudness = 0.5;
   r.OnParameterChange(kActionMeasureLatency);
-  EXPECT_FALSE(r.mMeasuringLatency);
-  EXPECT_EQ(r.mPreMaxLoudness, 0.0);
-  EXPECT_EQ(r.mLatencyDetector.mActive, 0);
+  EXPECT_FALSE(r.MeasuringLatency());
+  EXPECT_EQ(r.PreMaxLoudness(), 0.0);
+  EXPECT_EQ(Internals(r).mLatencyDetector.mActive, 0);
   rig.Render(1024);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
-  EXPECT_EQ(r.mLatency, 0);
+  EXPECT_EQ(r.Latency(), 0);
 }
 
 }  // namespace
@@ -92,14 +93,14 @@ TEST(LatencyMeasurementBeyondRange, ClampsEverythingToTheDelayCapacity) {
   rig.Render(2048);
   Mevox& r = *rig.mReceiver;
   r.OnParameterChange(kActionMeasureLatency);
-  for (int i = 0; i < 1000 && r.mMeasuringLatency; ++i) rig.Render(512);
-  ASSERT_FALSE(r.mMeasuringLatency);
-  EXPECT_EQ(r.mLatencyDetector.mResult, kMaxDelaySamples + 100);
-  EXPECT_EQ(r.mLatency, kMaxDelaySamples);
+  for (int i = 0; i < 1000 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
+  ASSERT_FALSE(r.MeasuringLatency());
+  EXPECT_EQ(Internals(r).mLatencyDetector.mResult, kMaxDelaySamples + 100);
+  EXPECT_EQ(r.Latency(), kMaxDelaySamples);
   EXPECT_EQ(r.ParamAt(kLatency)->Value(), kMaxDelaySamples);
-  EXPECT_EQ(r.mDelayLine[0].mLength, kMaxDelaySamples);
-  EXPECT_EQ(r.mDelayLine[1].mLength, kMaxDelaySamples);
-  EXPECT_EQ(r.mHoldOffLength, kMaxDelaySamples);
+  EXPECT_EQ(Internals(r).mDelayLine[0].mLength, kMaxDelaySamples);
+  EXPECT_EQ(Internals(r).mDelayLine[1].mLength, kMaxDelaySamples);
+  EXPECT_EQ(Internals(r).mHoldOffLength, kMaxDelaySamples);
 }
 
 }  // namespace
@@ -121,16 +122,16 @@ double GainDiffDbAfter(bool measure, int mode) {
   rig.Render(4096);
   if (measure) {
     r.OnParameterChange(kActionMeasureLatency);
-    for (int i = 0; i < 100 && r.mMeasuringLatency; ++i) rig.Render(512);
-    EXPECT_FALSE(r.mMeasuringLatency);
-    EXPECT_EQ(r.mLatency, 300);
+    for (int i = 0; i < 100 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
+    EXPECT_FALSE(r.MeasuringLatency());
+    EXPECT_EQ(r.Latency(), 300);
   } else {
     Automate(r, kResetSenderRMSDB, 1);
   }
   // Max Peak: a window that the hold-off after a measurement outlasts, so read later.
   if (mode == kMaxPeak) rig.Render(4096);
-  while (!r.mPostMeter.WindowFull()) rig.Render(512);
-  return LinearToDb(r.mGainDiff);
+  while (!Internals(r).mPostMeter.WindowFull()) rig.Render(512);
+  return LinearToDb(r.GainDiff());
 }
 
 // Neither the detected impulse nor the block the sender still sends silent reaches the
@@ -165,7 +166,7 @@ TEST(LatencyAction, StopRightAfterStartLetsNoImpulseThrough) {
       r.OnParameterChange(kActionMeasureLatency);
       rig.Render(512 * blocks);
       r.OnParameterChange(kActionMeasureLatency);
-      ASSERT_FALSE(r.mMeasuringLatency);
+      ASSERT_FALSE(r.MeasuringLatency());
       rig.Render(48000);
       EXPECT_LE(rig.OutputPeak(), rig.InputPeak());
       EXPECT_GT(rig.OutputPeak(), 0.0);
@@ -186,11 +187,11 @@ TEST(LatencyMeasurementEnd, ClearsTheMetersAndFadesInOverFiveSeconds) {
   rig.Render(2048);
   r.OnParameterChange(kActionMeasureLatency);
   rig.Render(512);
-  ASSERT_TRUE(r.mMeasuringLatency);
-  ASSERT_EQ(r.mPostMeter.mCount, 512);
-  r.mPreMaxLoudness = 0.5;
+  ASSERT_TRUE(r.MeasuringLatency());
+  ASSERT_EQ(Internals(r).mPostMeter.mCount, 512);
+  Internals(r).mPreMaxLoudness = 0.5;
   rig.Render(512);
-  ASSERT_FALSE(r.mMeasuringLatency);
+  ASSERT_FALSE(r.MeasuringLatency());
   // The measurement ended on the impulse's frame, the first of this block to sound.
   const std::vector<float>& out = rig.LastOutput()[0];
   int end = 0;
@@ -198,9 +199,9 @@ TEST(LatencyMeasurementEnd, ClearsTheMetersAndFadesInOverFiveSeconds) {
   ASSERT_EQ(end, 300);
   const double fade = 5 * 48000;
   EXPECT_FLOAT_EQ(out[300], 1.0 / fade);  // the impulse (2.0 behind the chain), halved
-  EXPECT_LE(r.mPostMeter.mCount, 512 - end);
-  EXPECT_LE(r.mPreMeter.mCount, 512 - end);
-  EXPECT_LT(r.mPreMaxLoudness, 1e-9);
+  EXPECT_LE(Internals(r).mPostMeter.mCount, 512 - end);
+  EXPECT_LE(Internals(r).mPreMeter.mCount, 512 - end);
+  EXPECT_LT(r.PreMaxLoudness(), 1e-9);
 
   int64_t k = 512 - end;  // frames from the end on, at the last frame of the block
   for (int64_t seconds : {1, 3}) {
@@ -216,7 +217,7 @@ TEST(LatencyMeasurementEnd, ClearsTheMetersAndFadesInOverFiveSeconds) {
     k += 512;
   }
   EXPECT_EQ(rig.LastOutput()[0][511], 0.25f);
-  EXPECT_EQ(r.mFadeCounter, 0);
+  EXPECT_EQ(Internals(r).mFadeCounter, 0);
 }
 
 // While Active is off the receiver writes bypass, and the detector's request for an impulse
@@ -232,14 +233,14 @@ TEST(LatencyMeasurementWhileInactive, RequestIsWithheldUntilActiveIsOn) {
   rig.ResetStats();
   rig.Render(8 * 512);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkBypass);
-  EXPECT_EQ(r.mLatencyDetector.mRequestedState, LatencyDetector::kRequestImpulse);
-  EXPECT_EQ(r.mLatencyDetector.mCount, 0);
-  EXPECT_TRUE(r.mMeasuringLatency);
+  EXPECT_EQ(Internals(r).mLatencyDetector.mRequestedState, LatencyDetector::kRequestImpulse);
+  EXPECT_EQ(Internals(r).mLatencyDetector.mCount, 0);
+  EXPECT_TRUE(r.MeasuringLatency());
   EXPECT_LE(rig.ChainInputPeak(), 0.1f);  // no impulse went into the chain
   Automate(r, kActive, 1);
-  for (int i = 0; i < 20 && r.mMeasuringLatency; ++i) rig.Render(512);
-  EXPECT_FALSE(r.mMeasuringLatency);
-  EXPECT_EQ(r.mLatency, 300);
+  for (int i = 0; i < 20 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
+  EXPECT_FALSE(r.MeasuringLatency());
+  EXPECT_EQ(r.Latency(), 300);
 }
 
 }  // namespace

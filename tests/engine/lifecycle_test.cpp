@@ -8,54 +8,55 @@
 #include <vector>
 
 #include "support/test_host.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
 TEST(Lifecycle, KitDefaultsBeforeSetUpThenHostRate) {
   MevoxPtr plug = MakeInstance(0);
-  EXPECT_EQ(plug->mSampleRate, 44100.0);
-  EXPECT_EQ(plug->mBlockSize, 1024);
-  EXPECT_EQ(plug->mDisplayInterval, 44100);
-  EXPECT_EQ(plug->mFadeLength, 5 * 44100);
-  EXPECT_EQ(plug->mHoldOffLength, 0);
-  for (const DelayLine& line : plug->mDelayLine) {
+  EXPECT_EQ(Internals(*plug).mSampleRate, 44100.0);
+  EXPECT_EQ(Internals(*plug).mBlockSize, 1024);
+  EXPECT_EQ(Internals(*plug).mDisplayInterval, 44100);
+  EXPECT_EQ(Internals(*plug).mFadeLength, 5 * 44100);
+  EXPECT_EQ(Internals(*plug).mHoldOffLength, 0);
+  for (const DelayLine& line : Internals(*plug).mDelayLine) {
     EXPECT_EQ(line.mCapacity, kMaxDelaySamples);
     EXPECT_EQ(line.mLength, 0);
     EXPECT_EQ(line.mPos, 0);
   }
 
   plug->WrapperSetUp(512, 2, 2, 48000.0);
-  EXPECT_EQ(plug->mSampleRate, 48000.0);
-  EXPECT_EQ(plug->mBlockSize, 512);
-  EXPECT_EQ(plug->mDisplayInterval, 48000);
-  EXPECT_EQ(plug->mFadeLength, 5 * 48000);
-  EXPECT_EQ(plug->mLatencyDetector.mStartOffset, 512);
+  EXPECT_EQ(Internals(*plug).mSampleRate, 48000.0);
+  EXPECT_EQ(Internals(*plug).mBlockSize, 512);
+  EXPECT_EQ(Internals(*plug).mDisplayInterval, 48000);
+  EXPECT_EQ(Internals(*plug).mFadeLength, 5 * 48000);
+  EXPECT_EQ(Internals(*plug).mLatencyDetector.mStartOffset, 512);
 }
 
 TEST(Lifecycle, UnchangedFormatOnlyRearmsHoldOff) {
   MevoxPtr plug = MakeInstance(512, 2, 48000.0);
-  plug->mDisplayCounter = 123;
-  plug->mFadeCounter = 456;
-  plug->mHoldOffLength = 77;
-  plug->mHoldOffCounter = 0;
+  Internals(*plug).mDisplayCounter = 123;
+  Internals(*plug).mFadeCounter = 456;
+  Internals(*plug).mHoldOffLength = 77;
+  Internals(*plug).mHoldOffCounter = 0;
   plug->OnStreamReset();
-  EXPECT_EQ(plug->mDisplayCounter, 123);
-  EXPECT_EQ(plug->mFadeCounter, 456);
-  EXPECT_EQ(plug->mHoldOffCounter, 77);
+  EXPECT_EQ(Internals(*plug).mDisplayCounter, 123);
+  EXPECT_EQ(Internals(*plug).mFadeCounter, 456);
+  EXPECT_EQ(Internals(*plug).mHoldOffCounter, 77);
 }
 
 TEST(Lifecycle, BlockSizeChangeAloneReinitialisesAndEndsAMeasurement) {
   MevoxPtr plug = MakeInstance(512, 2, 48000.0);
-  plug->mDisplayCounter = 123;
-  plug->mLatencyDetector.Start();
-  plug->mMeasuringLatency = true;
+  Internals(*plug).mDisplayCounter = 123;
+  Internals(*plug).mLatencyDetector.Start();
+  Internals(*plug).mMeasuringLatency = true;
   plug->WrapperSetUp(256, 2, 2, 48000.0);
-  EXPECT_EQ(plug->mBlockSize, 256);
-  EXPECT_EQ(plug->mDisplayCounter, 0);
-  EXPECT_EQ(plug->mLatencyDetector.mStartOffset, 256);
-  EXPECT_EQ(plug->mLatencyDetector.mActive, 0);
-  EXPECT_EQ(plug->mLatencyDetector.mRequestedState, kLinkNormal);
-  EXPECT_TRUE(plug->mMeasuringLatency);  // the flag is the action's to clear
+  EXPECT_EQ(Internals(*plug).mBlockSize, 256);
+  EXPECT_EQ(Internals(*plug).mDisplayCounter, 0);
+  EXPECT_EQ(Internals(*plug).mLatencyDetector.mStartOffset, 256);
+  EXPECT_EQ(Internals(*plug).mLatencyDetector.mActive, 0);
+  EXPECT_EQ(Internals(*plug).mLatencyDetector.mRequestedState, kLinkNormal);
+  EXPECT_TRUE(plug->MeasuringLatency());  // the flag is the action's to clear
 }
 
 // Constructions on several threads at once still pair up channel by channel: without the
@@ -78,7 +79,7 @@ TEST(Lifecycle, ConcurrentConstructionsAssignOneAfterAnother) {
     std::set<std::pair<int, int>> seen;
     for (const auto& plug : plugs) {
       ASSERT_TRUE(plug);
-      seen.insert({plug->mMode.load(), plug->mLinkChannel.load()});
+      seen.insert({plug->Mode(), plug->LinkChannel()});
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads));
     for (int c = 1; c <= kThreads / 2; ++c) {

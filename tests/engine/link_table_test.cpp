@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/test_host.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ struct Assignment {
   int channel;
 };
 
-Assignment Of(const Mevox& plug) { return {plug.mMode.load(), plug.mLinkChannel.load()}; }
+Assignment Of(const Mevox& plug) { return {plug.Mode(), plug.LinkChannel()}; }
 
 // Every test starts from a process with no live instance.
 class LinkTableTest : public ::testing::Test {
@@ -98,18 +99,18 @@ TEST_F(LinkTableTest, TheLastPairsAndOneMoreDisturbNoPair) {
   // The first 511 assignments go through the rule with the table's counts standing in for
   // the instances; the last receiver and the 513th are real instances.
   Mevox& probe = Add();  // S1
-  ASSERT_EQ(probe.mMode.load(), kSender);
-  ASSERT_EQ(probe.mLinkChannel.load(), 1);
+  ASSERT_EQ(probe.Mode(), kSender);
+  ASSERT_EQ(probe.LinkChannel(), 1);
   for (int k = 1; k < 511; ++k) {
-    probe.AutoAssignLink();
+    Internals(probe).AutoAssignLink();
     const Assignment a = Of(probe);
     ASSERT_EQ(a.role, k % 2 == 0 ? kSender : kReceiver) << k;
     ASSERT_EQ(a.channel, k / 2 + 1) << k;
     LinkChannelRecord& record = LinkRecordFor(a.channel);
     (a.role == kSender ? record.mSenders : record.mReceivers).fetch_add(1);
   }
-  probe.mMode = kSender;  // what it joined as
-  probe.mLinkChannel = 1;
+  Internals(probe).mMode = kSender;  // what it joined as
+  Internals(probe).mLinkChannel = 1;
 
   const Assignment last = Of(Add());
   EXPECT_EQ(last.role, kReceiver);
@@ -136,7 +137,7 @@ TEST_F(LinkTableTest, TheLastPairsAndOneMoreDisturbNoPair) {
 TEST_F(LinkTableTest, NegativeCountIsNoInstance) {
   Mevox& first = Add();  // sender on 1
   LinkRecordFor(1).mReceivers.store(-1);
-  first.RefreshLinkOccupancy();
+  first.OnPeriodicIdle();
   EXPECT_TRUE(first.HasSender(1));
   EXPECT_FALSE(first.HasReceiver(1));
   const Assignment a = Of(Add());
@@ -181,14 +182,14 @@ TEST_F(LinkTableTest, ChannelsAbove256CountInRecordZero) {
   EXPECT_EQ(&LinkRecordFor(300), &LinkRecordFor(0));
   EXPECT_EQ(&LinkRecordFor(256), LinkChannelTableEntries() + 256);
   Mevox& plug = Add();
-  plug.LeaveLinkChannel();
-  plug.mLinkChannel = 300;
-  plug.JoinLinkChannel();
+  Internals(plug).LeaveLinkChannel();
+  Internals(plug).mLinkChannel = 300;
+  Internals(plug).JoinLinkChannel();
   EXPECT_EQ(LinkRecordFor(0).mSenders.load(), 1);
-  plug.LeaveLinkChannel();
+  Internals(plug).LeaveLinkChannel();
   EXPECT_EQ(LinkRecordFor(0).mSenders.load(), 0);
-  plug.mLinkChannel = 1;
-  plug.JoinLinkChannel();
+  Internals(plug).mLinkChannel = 1;
+  Internals(plug).JoinLinkChannel();
 }
 
 TEST_F(LinkTableTest, OccupancyFlagsFollowTheTableWithoutAChannelMenu) {
@@ -196,14 +197,14 @@ TEST_F(LinkTableTest, OccupancyFlagsFollowTheTableWithoutAChannelMenu) {
   Add();
   Add();
   // As during construction, before the layout has made the menu.
-  IMyPopupMenuChannel* menu = plug.mChannelPopup.exchange(nullptr);
-  plug.RefreshLinkOccupancy();
+  IMyPopupMenuChannel* menu = Internals(plug).mChannelPopup.exchange(nullptr);
+  plug.OnPeriodicIdle();
   EXPECT_TRUE(plug.HasSender(1));
   EXPECT_TRUE(plug.HasReceiver(1));
   EXPECT_TRUE(plug.HasSender(2));
   EXPECT_FALSE(plug.HasReceiver(2));
   EXPECT_FALSE(plug.HasSender(0));
-  plug.mChannelPopup.store(menu);
+  Internals(plug).mChannelPopup.store(menu);
 }
 
 TEST(LinkBuffers, StartSilentAndCopyIgnoresNull) {

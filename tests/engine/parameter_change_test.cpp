@@ -7,6 +7,7 @@
 #include "kit/icontrol.h"
 #include "kit/igraphics.h"
 #include "support/test_host.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -22,16 +23,16 @@ class ParameterChange : public ::testing::Test {
 
 TEST_F(ParameterChange, UnchangedValuesOfTheGuardedCasesChangeNothing) {
   Mevox& plug = Add();
-  plug.mPreMaxLoudness = 0.5;
-  plug.mHoldOffCounter = 9;
-  plug.mPostMeter.mCount = 77;
+  Internals(plug).mPreMaxLoudness = 0.5;
+  Internals(plug).mHoldOffCounter = 9;
+  Internals(plug).mPostMeter.mCount = 77;
   const int senders = LinkRecordFor(1).mSenders.load();
   for (int id : {kMode, kLinkChannel, kLatency, kRMS_Mode, kRMS_Window}) {
     SCOPED_TRACE(id);
     Automate(plug, id, plug.ParamAt(id)->Value());
-    EXPECT_EQ(plug.mPreMaxLoudness, 0.5);
-    EXPECT_EQ(plug.mHoldOffCounter, 9);
-    EXPECT_EQ(plug.mPostMeter.mCount, 77);
+    EXPECT_EQ(plug.PreMaxLoudness(), 0.5);
+    EXPECT_EQ(Internals(plug).mHoldOffCounter, 9);
+    EXPECT_EQ(Internals(plug).mPostMeter.mCount, 77);
     EXPECT_EQ(LinkRecordFor(1).mSenders.load(), senders);
   }
 }
@@ -39,55 +40,55 @@ TEST_F(ParameterChange, UnchangedValuesOfTheGuardedCasesChangeNothing) {
 TEST_F(ParameterChange, MovingChannelAndRoleKeepsTheCountsTrue) {
   Mevox& plug = Add();
   Automate(plug, kLinkChannel, 3);
-  plug.mPostMeter.mCount = 5;
+  Internals(plug).mPostMeter.mCount = 5;
   Automate(plug, kLinkChannel, 5);
   EXPECT_EQ(LinkRecordFor(3).mSenders.load(), 0);
   EXPECT_EQ(LinkRecordFor(5).mSenders.load(), 1);
   EXPECT_TRUE(plug.HasSender(5));
   EXPECT_FALSE(plug.HasSender(3));
-  EXPECT_EQ(plug.mPostMeter.mCount, 0);
+  EXPECT_EQ(Internals(plug).mPostMeter.mCount, 0);
 
   Automate(plug, kMode, kReceiver);
-  EXPECT_EQ(plug.mMode.load(), kReceiver);
+  EXPECT_EQ(plug.Mode(), kReceiver);
   EXPECT_EQ(LinkRecordFor(5).mSenders.load(), 0);
   EXPECT_EQ(LinkRecordFor(5).mReceivers.load(), 1);
   // A restored fraction truncates: 0.7 reads as Sender.
   plug.ParamAt(kMode)->SetPlain(0.7, false);
   plug.OnParameterChange(kMode);
-  EXPECT_EQ(plug.mMode.load(), kSender);
+  EXPECT_EQ(plug.Mode(), kSender);
 }
 
 TEST_F(ParameterChange, LatencySetsDelayLinesHoldOffAndClearsMeters) {
   Mevox& plug = Add();
-  plug.mPreMaxLoudness = 0.5;
+  Internals(plug).mPreMaxLoudness = 0.5;
   Automate(plug, kLatency, 1234);
-  EXPECT_EQ(plug.mLatency, 1234);
-  EXPECT_EQ(plug.mDelayLine[0].mLength, 1234);
-  EXPECT_EQ(plug.mDelayLine[1].mLength, 1234);
-  EXPECT_EQ(plug.mHoldOffLength, 1234);
-  EXPECT_EQ(plug.mHoldOffCounter, 0);
-  EXPECT_EQ(plug.mPreMaxLoudness, 0.0);
+  EXPECT_EQ(plug.Latency(), 1234);
+  EXPECT_EQ(Internals(plug).mDelayLine[0].mLength, 1234);
+  EXPECT_EQ(Internals(plug).mDelayLine[1].mLength, 1234);
+  EXPECT_EQ(Internals(plug).mHoldOffLength, 1234);
+  EXPECT_EQ(Internals(plug).mHoldOffCounter, 0);
+  EXPECT_EQ(plug.PreMaxLoudness(), 0.0);
 }
 
 TEST_F(ParameterChange, MeterSettingsReinitialiseBothMeters) {
   Mevox& plug = Add();
   Automate(plug, kRMS_Mode, kRmsAveraged);
   Automate(plug, kRMS_Window, 500);
-  EXPECT_EQ(plug.mPreMeter.mWindowLength, 24000);
-  EXPECT_EQ(plug.mPostMeter.mWindowLength, 24000);
+  EXPECT_EQ(Internals(plug).mPreMeter.mWindowLength, 24000);
+  EXPECT_EQ(Internals(plug).mPostMeter.mWindowLength, 24000);
   Automate(plug, kRMS_Mode, kEbuR128ML);
-  EXPECT_EQ(plug.mPostMeter.mWindowLength, 19200);  // 400 ms whatever the window
+  EXPECT_EQ(Internals(plug).mPostMeter.mWindowLength, 19200);  // 400 ms whatever the window
 }
 
 TEST_F(ParameterChange, StoredGainsConvertAtTheFloor) {
   Mevox& plug = Add();
   Automate(plug, kGainDiffStore, -144.0);
-  EXPECT_EQ(plug.mGainDiff, 0.0);
+  EXPECT_EQ(plug.GainDiff(), 0.0);
   Automate(plug, kGainDiffStore, -143.9);
-  EXPECT_EQ(plug.mGainDiff, std::exp(-143.9 * 0.11512925464970228));
+  EXPECT_EQ(plug.GainDiff(), std::exp(-143.9 * 0.11512925464970228));
   Automate(plug, kPreGainDiffStore, 6.0);
-  EXPECT_EQ(plug.mPreGain, DbToLinear(6.0));
-  EXPECT_EQ(plug.mPreGainDiffDb, 6.0);
+  EXPECT_EQ(plug.PreGain(), DbToLinear(6.0));
+  EXPECT_EQ(plug.PreGainDiffDb(), 6.0);
 }
 
 TEST_F(ParameterChange, SnapshotSelectionRecallsOnlyWithAButtonDown) {
@@ -95,42 +96,42 @@ TEST_F(ParameterChange, SnapshotSelectionRecallsOnlyWithAButtonDown) {
   Automate(plug, kStorePostGain0 + 6, 4.5);  // snapshot 2's gain
   Automate(plug, kStoreDrive0 + 6, -3.0);
   Automate(plug, kSnapShot, 2);
-  EXPECT_EQ(plug.mSnapshot, 2);
-  EXPECT_EQ(plug.mSnapshotGainDb[2], 4.5);
-  EXPECT_EQ(plug.mGainDiffDb, 0.0);  // no button down: nothing recalled
+  EXPECT_EQ(plug.Snapshot(), 2);
+  EXPECT_EQ(plug.SnapshotGainDb(2), 4.5);
+  EXPECT_EQ(plug.GainDiffDb(), 0.0);  // no button down: nothing recalled
   Automate(plug, kStoreSetFlag0 + 9, 1);
-  EXPECT_EQ(plug.mSnapshotSet[3], 1);
+  EXPECT_EQ(plug.SnapshotSet(3), 1);
 }
 
 TEST_F(ParameterChange, ResetsActOnlyOnPressAndWhereTheyApply) {
   Mevox& plug = Add();
   Automate(plug, kPreGainDiffStore, 6.0);
   Automate(plug, kResetPreGainDiff, 0);  // the release does nothing
-  EXPECT_EQ(plug.mPreGainDiffDb, 6.0);
+  EXPECT_EQ(plug.PreGainDiffDb(), 6.0);
   Automate(plug, kResetPreGainDiff, 1);
-  EXPECT_EQ(plug.mPreGain, 1.0);
-  EXPECT_EQ(plug.mPreGainDiffDb, 0.0);
+  EXPECT_EQ(plug.PreGain(), 1.0);
+  EXPECT_EQ(plug.PreGainDiffDb(), 0.0);
   EXPECT_EQ(plug.ParamAt(kPreGainDiffStore)->Value(), 0.0);
 
   // In automatic match the gain-difference reset changes nothing locally.
   Automate(plug, kGainDiffStore, 3.0);
   Automate(plug, kResetGainDiff, 1);
-  EXPECT_EQ(plug.mGainDiffDb, 3.0);
+  EXPECT_EQ(plug.GainDiffDb(), 3.0);
   Automate(plug, kLevelMatch, kMatchManual);
   Automate(plug, kResetGainDiff, 1);
-  EXPECT_EQ(plug.mGainDiffDb, 0.0);
-  EXPECT_EQ(plug.mGainDiff, 1.0);
+  EXPECT_EQ(plug.GainDiffDb(), 0.0);
+  EXPECT_EQ(plug.GainDiff(), 1.0);
   EXPECT_EQ(plug.ParamAt(kGainDiffStore)->Value(), 0.0);
 
   // On channel 0 the pre-FX reset touches nothing.
   Automate(plug, kPreGainDiffStore, 2.0);
   Automate(plug, kLinkChannel, 0);
-  plug.mPreMaxLoudness = 0.25;
+  Internals(plug).mPreMaxLoudness = 0.25;
   Automate(plug, kResetPreGainDiff, 1);
-  EXPECT_EQ(plug.mPreGainDiffDb, 2.0);
-  EXPECT_EQ(plug.mPreMaxLoudness, 0.25);
+  EXPECT_EQ(plug.PreGainDiffDb(), 2.0);
+  EXPECT_EQ(plug.PreMaxLoudness(), 0.25);
   Automate(plug, kResetSenderRMSDB, 1);  // the meter reset acts on any channel
-  EXPECT_EQ(plug.mPreMaxLoudness, 0.0);
+  EXPECT_EQ(plug.PreMaxLoudness(), 0.0);
 }
 
 TEST_F(ParameterChange, AutoLinkJoinsTheLowestLoneSenderElseAnEmptyChannel) {
@@ -143,27 +144,27 @@ TEST_F(ParameterChange, AutoLinkJoinsTheLowestLoneSenderElseAnEmptyChannel) {
   Automate(s2, kLinkChannelSet, 1);
   // Lowest channel with a sender and no receiver, once s2 has left 4: none; so the
   // lowest empty channel.
-  EXPECT_EQ(s2.mMode.load(), kSender);
-  EXPECT_EQ(s2.mLinkChannel.load(), 3);
+  EXPECT_EQ(s2.Mode(), kSender);
+  EXPECT_EQ(s2.LinkChannel(), 3);
   EXPECT_EQ(s2.ParamAt(kLinkChannel)->Value(), 3);
   EXPECT_EQ(LinkRecordFor(4).mSenders.load(), 0);
 
   // A lone sender on channel 3 now: the next auto link of a sender elsewhere pairs with it.
   Automate(s1, kLinkChannelSet, 1);
-  EXPECT_EQ(s1.mMode.load(), kReceiver);
-  EXPECT_EQ(s1.mLinkChannel.load(), 3);
+  EXPECT_EQ(s1.Mode(), kReceiver);
+  EXPECT_EQ(s1.LinkChannel(), 3);
   EXPECT_EQ(s1.ParamAt(kMode)->Value(), kReceiver);
   EXPECT_EQ(LinkRecordFor(3).mReceivers.load(), 1);
   EXPECT_EQ(LinkRecordFor(1).mSenders.load(), 0);
   Automate(s1, kLinkChannelSet, 0);  // the release does nothing
-  EXPECT_EQ(s1.mLinkChannel.load(), 3);
+  EXPECT_EQ(s1.LinkChannel(), 3);
 }
 
 TEST_F(ParameterChange, AutoLinkWithNowhereToGoStaysOnItsChannel) {
   Mevox& plug = Add();
   for (int c = 1; c < kLinkTableSize; ++c) LinkRecordFor(c).mReceivers.fetch_add(1);
   Automate(plug, kLinkChannelSet, 1);
-  EXPECT_EQ(plug.mLinkChannel.load(), 1);
+  EXPECT_EQ(plug.LinkChannel(), 1);
   EXPECT_EQ(LinkRecordFor(1).mSenders.load(), 1);
   for (int c = 1; c < kLinkTableSize; ++c) LinkRecordFor(c).mReceivers.fetch_sub(1);
 }
@@ -173,26 +174,26 @@ TEST_F(ParameterChange, OutOfRangeValuesNeverReachAnIndex) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   plug.ParamAt(kSnapShot)->mPlainValue = nan;
   plug.OnParameterChange(kSnapShot);
-  EXPECT_EQ(plug.mSnapshot, 0);
+  EXPECT_EQ(plug.Snapshot(), 0);
   plug.ParamAt(kLinkChannel)->mPlainValue = 1e9;
   plug.OnParameterChange(kLinkChannel);
-  EXPECT_EQ(plug.mLinkChannel.load(), 256);
+  EXPECT_EQ(plug.LinkChannel(), 256);
   plug.ParamAt(kMode)->mPlainValue = -5;
   plug.OnParameterChange(kMode);
-  EXPECT_EQ(plug.mMode.load(), kSender);
+  EXPECT_EQ(plug.Mode(), kSender);
 }
 
 TEST_F(ParameterChange, UnusedIdsOnlyLockAndUnlock) {
   Mevox& plug = Add();
   for (int id : {-1, 31, 34, 35, 37, 45, 1000}) plug.OnParameterChange(id);
-  EXPECT_FALSE(plug.mInParameterChange);
+  EXPECT_FALSE(Internals(plug).mInParameterChange);
   EXPECT_TRUE(plug.mStateLock.try_lock());
   plug.mStateLock.unlock();
 }
 
 TEST_F(ParameterChange, BroadcastPostsToEveryOtherRecord) {
   Mevox& plug = Add();
-  plug.BroadcastLinkCommand(kDriveFX, 2.5);
+  Internals(plug).BroadcastLinkCommand(kDriveFX, 2.5);
   EXPECT_EQ(LinkRecordFor(1).ReadCommand().id, kNoLinkCommand);
   for (int c : {0, 2, 256}) {
     const LinkCommand command = LinkRecordFor(c).ReadCommand();
@@ -257,17 +258,17 @@ TEST(ShiftBroadcast, SnapshotRecallNeedsAButtonDown) {
   Automate(*plug, kStorePostGain0 + 3, 4.5);  // snapshot 1
   Automate(*plug, kStoreDrive0 + 3, -3.0);
   Automate(*plug, kSnapShot, 1);
-  EXPECT_EQ(plug->mGainDiffDb, 0.0);
+  EXPECT_EQ(plug->GainDiffDb(), 0.0);
   IMouseMod click;
   click.leftButton = true;
   gui->OnMouseDown(200, 5, click);
   Automate(*plug, kSnapShot, 1);
   gui->OnMouseUp(200, 5, IMouseMod());
-  EXPECT_EQ(plug->mGainDiffDb, 4.5);
-  EXPECT_EQ(plug->mDriveFXDb, -3.0);
+  EXPECT_EQ(plug->GainDiffDb(), 4.5);
+  EXPECT_EQ(plug->DriveFXDb(), -3.0);
   EXPECT_EQ(plug->ParamAt(kGainDiffStore)->Value(), 4.5);
   EXPECT_EQ(plug->ParamAt(kDriveFX)->Value(), -3.0);
-  EXPECT_EQ(plug->mGainDiff, DbToLinear(4.5));
+  EXPECT_EQ(plug->GainDiff(), DbToLinear(4.5));
 }
 
 TEST(Tooltips, OffAndOnAgainKeepsMouseOverTracking) {
@@ -292,7 +293,7 @@ TEST(AutomationInTheEditor, HostAutomationMovesTheParametersControls) {
   gui->AddControl(knob);
   Automate(*plug, kDriveFX, 12.0);
   EXPECT_DOUBLE_EQ(knob->mNormValue.Load(), 0.75);
-  EXPECT_EQ(plug->mDriveFXDb, 12.0);
+  EXPECT_EQ(plug->DriveFXDb(), 12.0);
 }
 
 }  // namespace
@@ -318,7 +319,7 @@ TEST(SnapshotRecallThroughControls, AStaleValueFieldDoesNotSwallowTheRecall) {
   gui->OnMouseDown(500, 500, click);
   Automate(*plug, kSnapShot, 0);
   gui->OnMouseUp(500, 500, IMouseMod());
-  EXPECT_EQ(plug->mGainDiffDb, 3.0);
+  EXPECT_EQ(plug->GainDiffDb(), 3.0);
   EXPECT_EQ(plug->ParamAt(kGainDiffStore)->Value(), 3.0);
   EXPECT_DOUBLE_EQ(field->mNormValue.Load(), plug->ParamAt(kGainDiffStore)->GetNormalized());
 }

@@ -14,11 +14,12 @@
 #include "engine/editor_layout.h"
 #include "support/controls_fixture.h"
 #include "support/pair_rig.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
 std::string Display(Mevox& plug, int slot) {
-  auto* d = dynamic_cast<ITextControl2*>(plug.GetGUI()->GetControl(plug.mDisplayControls[slot]));
+  auto* d = dynamic_cast<ITextControl2*>(plug.GetGUI()->GetControl(plug.DisplayControl(slot)));
   return d ? d->LabelString() : "<none>";
 }
 
@@ -29,7 +30,7 @@ std::vector<std::string> Displays(Mevox& plug) {
 }
 
 IColor PostColour(Mevox& plug, int slot) {
-  auto* d = dynamic_cast<ITextControl2*>(plug.GetGUI()->GetControl(plug.mDisplayControls[slot]));
+  auto* d = dynamic_cast<ITextControl2*>(plug.GetGUI()->GetControl(plug.DisplayControl(slot)));
   IText style;
   EXPECT_TRUE(d->ReadTextStyle(&style));
   EXPECT_EQ(style.mPointSize, 20);
@@ -53,12 +54,12 @@ TEST_F(PeriodicSection, RunsAtThe87thBlockOf512At44100AndStartsAgainFromZero) {
   Mevox& r = *rig.mReceiver;
   rig.Render(86 * 512);
   EXPECT_EQ(Display(r, 1), "");
-  EXPECT_EQ(r.mDisplayCounter, 86 * 512);
+  EXPECT_EQ(Internals(r).mDisplayCounter, 86 * 512);
   rig.Render(512);
   EXPECT_EQ(Display(r, 1), "0.0");
-  EXPECT_EQ(r.mDisplayCounter, 0);
+  EXPECT_EQ(Internals(r).mDisplayCounter, 0);
   rig.Render(512);
-  EXPECT_EQ(r.mDisplayCounter, 512);
+  EXPECT_EQ(Internals(r).mDisplayCounter, 512);
   // The sender of the pair shows no readings.
   EXPECT_EQ(Displays(*rig.mSender), kNoReadings);
 }
@@ -128,31 +129,32 @@ TEST_F(PeriodicSection, DisplayTextsAndPostColour) {
   };
   MevoxPtr plug = MakeInstance(512, 2, 44100.0);
   Mevox& r = *plug;
+  MevoxInternals in(r);
   for (const DisplayCase& c : cases) {
     SCOPED_TRACE(c.name);
-    r.mMeasureMode = c.measure;
-    r.mMatchMode = c.match;
-    r.mPreGain = c.preGain;
-    r.mPreDiff = c.preDiff;
-    r.mPreLoudness = c.preLoudness;
-    r.mPreMaxLoudness = c.preMax;
-    r.mDrive = c.drive;
-    r.mPostDiff = c.postDiff;
-    r.mGainDiff = c.gainDiff;
-    r.mPostLoudness = c.postLoudness;
-    r.UpdateDisplays();
+    in.mMeasureMode = c.measure;
+    in.mMatchMode = c.match;
+    in.mPreGain = c.preGain;
+    in.mPreDiff = c.preDiff;
+    in.mPreLoudness = c.preLoudness;
+    in.mPreMaxLoudness = c.preMax;
+    in.mDrive = c.drive;
+    in.mPostDiff = c.postDiff;
+    in.mGainDiff = c.gainDiff;
+    in.mPostLoudness = c.postLoudness;
+    in.UpdateDisplays();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(Display(r, i), c.texts[i]) << "display " << i;
     const IColor colour = c.red ? DisplayRed() : DisplayGrey();
     EXPECT_EQ(PostColour(r, 4), colour);
     EXPECT_EQ(PostColour(r, 5), colour);
   }
   // "----" keeps the red of the last update.
-  r.mPostDiff = m3;
-  r.mMatchMode = kMatchManual;
-  r.mPostLoudness = l;
-  r.UpdateDisplays();
+  in.mPostDiff = m3;
+  in.mMatchMode = kMatchManual;
+  in.mPostLoudness = l;
+  in.UpdateDisplays();
   ASSERT_EQ(PostColour(r, 4), DisplayRed());
-  r.ShowNoDisplays();
+  in.ShowNoDisplays();
   EXPECT_EQ(Display(r, 4), "----");
   EXPECT_EQ(PostColour(r, 4), DisplayRed());
 }
@@ -173,18 +175,18 @@ TEST_F(PeriodicSection, RoundingClampsAndNeverShowsANegativeZero) {
 TEST_F(PeriodicSection, AnEqualTextLeavesTheDisplayUnmarked) {
   MevoxPtr plug = MakeInstance(512, 2, 44100.0);
   IGraphics* g = plug->GetGUI();
-  plug->ShowNoDisplays();
+  Internals(*plug).ShowNoDisplays();
   g->Tick();
   IControl* display = g->GetControl(46);
   EXPECT_FALSE(display->IsDirty());
-  plug->ShowNoDisplays();
+  Internals(*plug).ShowNoDisplays();
   EXPECT_FALSE(display->IsDirty());
-  plug->WriteDisplayText(0, "1.0");
+  Internals(*plug).WriteDisplayText(0, "1.0");
   EXPECT_TRUE(display->IsDirty());
   // Displays [4] and [5] are restyled and marked at every update.
-  plug->UpdateDisplays();
+  Internals(*plug).UpdateDisplays();
   g->Tick();
-  plug->UpdateDisplays();
+  Internals(*plug).UpdateDisplays();
   EXPECT_FALSE(g->GetControl(47)->IsDirty());
   EXPECT_TRUE(g->GetControl(50)->IsDirty());
 }
@@ -197,8 +199,8 @@ TEST_F(PeriodicSection, ShiftClickReachesTheOtherChannelsReceiverThroughItsContr
   two.SetSource(NoiseSource(0.1, 2));
   Mevox& r1 = *one.mReceiver;
   Mevox& r2 = *two.mReceiver;
-  ASSERT_EQ(r1.mLinkChannel.load(), 1);
-  ASSERT_EQ(r2.mLinkChannel.load(), 2);
+  ASSERT_EQ(r1.LinkChannel(), 1);
+  ASSERT_EQ(r2.LinkChannel(), 2);
   std::vector<int> told;
   r2.SetHostCallback([&](HostNotification kind, int index, double) {
     if (kind == kHostValueChanged) told.push_back(index);
@@ -209,12 +211,12 @@ TEST_F(PeriodicSection, ShiftClickReachesTheOtherChannelsReceiverThroughItsContr
   const int active = g1->ControlIndexAt(20, 345);
   ASSERT_EQ(g1->GetControl(active)->mBoundParam, kActive);
   Click(g1, 20, 345, Mods("Ls"));
-  EXPECT_EQ(r1.mActive, 0);
+  EXPECT_EQ(Internals(r1).mActive, 0);
   EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kActive);
   two.Render(44544 - 512);
-  EXPECT_EQ(r2.mActive, 1);
+  EXPECT_EQ(Internals(r2).mActive, 1);
   two.Render(512);
-  EXPECT_EQ(r2.mActive, 0);
+  EXPECT_EQ(Internals(r2).mActive, 0);
   EXPECT_EQ(r2.ParamAt(kActive)->Value(), 0.0);
   EXPECT_EQ(r2.GetGUI()->GetControl(active)->mNormValue.Load(), 0.0);
   EXPECT_EQ(std::count(told.begin(), told.end(), kActive), 1);
@@ -234,7 +236,7 @@ TEST_F(PeriodicSection, PostedResetsAndBalancesActDirectly) {
   rig.Render(44544);
   LinkRecordFor(1).PostCommand(kResetPreGainDiff, 0.0);
   rig.Render(44544);
-  EXPECT_EQ(r.mPreGain, 1.0);
+  EXPECT_EQ(r.PreGain(), 1.0);
   EXPECT_EQ(r.ParamAt(kPreGainDiffStore)->Value(), 0.0);
   // A posted balance in automatic match is cleared without effect.
   Automate(r, kLevelMatch, kMatchAuto);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "support/pair_rig.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr double kSixDb = 6.020599913279624;  // 20 log10(2)
 class ReceiverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(mRig.mReceiver->mMode.load(), kReceiver);
+    ASSERT_EQ(mRig.mReceiver->Mode(), kReceiver);
     mRig.SetSource([](int64_t, int c) { return c == 0 ? 0.5f : 0.25f; });
   }
   void TearDown() override {
@@ -60,7 +61,7 @@ TEST_F(ReceiverTest, OutputsByMatchModeAbAndDelta) {
     EXPECT_NEAR(Out(0), c.out0, 1e-6);
     EXPECT_NEAR(Out(1), c.out0 / 2, 1e-6);
     if (c.match == kMatchGainStage) {
-      EXPECT_EQ(R().mGainDiff, 1.0);
+      EXPECT_EQ(R().GainDiff(), 1.0);
     }
   }
 }
@@ -83,31 +84,31 @@ TEST_F(ReceiverTest, ActiveOffBypassesBothEnds) {
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkBypass);
   EXPECT_EQ(Out(0), 0.5f);
   EXPECT_EQ(Out(1), 0.25f);
-  EXPECT_EQ(R().mPreLoudness, 0.0);
+  EXPECT_EQ(R().PreLoudness(), 0.0);
 }
 
 TEST_F(ReceiverTest, UnlinkedReceiverPassesItsInputAndMetersNothing) {
   MevoxPtr lone = MakeInstance(0);  // sender on channel 2, never rendered
   MevoxPtr receiver = MakeInstance(64, 2, 48000.0);
-  ASSERT_EQ(receiver->mLinkChannel.load(), 2);
+  ASSERT_EQ(receiver->LinkChannel(), 2);
   std::vector<std::vector<float>> io{std::vector<float>(64, 0.5f), std::vector<float>(64, 0.1f)};
-  receiver->mFadeCounter = 1000;
+  Internals(*receiver).mFadeCounter = 1000;
   RenderInPlace(*receiver, io);
   EXPECT_EQ(io[0][63], 0.5f);
   EXPECT_EQ(io[1][63], 0.1f);
-  EXPECT_EQ(receiver->mFadeCounter, 1000);
-  EXPECT_EQ(receiver->mPostMeter.mCount, 0);
+  EXPECT_EQ(Internals(*receiver).mFadeCounter, 1000);
+  EXPECT_EQ(Internals(*receiver).mPostMeter.mCount, 0);
 }
 
 TEST_F(ReceiverTest, AutomaticMatchWaitsForAFullWindow) {
   mRig.SetSource(NoiseSource(0.3));
   mRig.SetChain(kSixDb, 0);
-  const int window = R().mPostMeter.mWindowLength;
+  const int window = Internals(R()).mPostMeter.mWindowLength;
   ASSERT_EQ(window, 3 * 48000);  // EBU R128 short-term
   mRig.Render(window - 256);
-  EXPECT_EQ(R().mGainDiff, 1.0);
+  EXPECT_EQ(R().GainDiff(), 1.0);
   mRig.Render(48000);
-  EXPECT_NEAR(LinearToDb(R().mGainDiff), kSixDb, 0.05);
+  EXPECT_NEAR(LinearToDb(R().GainDiff()), kSixDb, 0.05);
   // Output matched to the input level.
   mRig.ResetStats();
   mRig.Render(48000);
@@ -117,22 +118,22 @@ TEST_F(ReceiverTest, AutomaticMatchWaitsForAFullWindow) {
 TEST_F(ReceiverTest, ZeroManualGainDifferenceKeepsTheOutputFinite) {
   Automate(R(), kLevelMatch, kMatchManual);
   Automate(R(), kGainDiffStore, -144.0);
-  ASSERT_EQ(R().mGainDiff, 0.0);
+  ASSERT_EQ(R().GainDiff(), 0.0);
   mRig.Render(512);
   EXPECT_TRUE(std::isfinite(Out(0)));
-  EXPECT_TRUE(std::isfinite(R().mPostDiff));
+  EXPECT_TRUE(std::isfinite(R().PostDiff()));
 }
 
 TEST_F(ReceiverTest, ReferenceLevelIsOffsetInTheEbuModes) {
   // mPreDiff is the pre level over DbToLinear(RefLevel + 0.7) in the EBU modes.
-  ASSERT_EQ(R().mMeasureMode, kEbuR128SL);
+  ASSERT_EQ(R().MeasureMode(), kEbuR128SL);
   Automate(R(), kRefLevel, -18.0);
   mRig.SetSource(NoiseSource(0.2));
   mRig.Render(4096);
-  EXPECT_NEAR(R().mPreDiff, R().mPreLoudness / DbToLinear(-17.3), 1e-12);
+  EXPECT_NEAR(R().PreDiff(), R().PreLoudness() / DbToLinear(-17.3), 1e-12);
   Automate(R(), kRMS_Mode, kRmsSummed);
   mRig.Render(4096);
-  EXPECT_NEAR(R().mPreDiff, R().mPreLoudness / DbToLinear(-18.0), 1e-12);
+  EXPECT_NEAR(R().PreDiff(), R().PreLoudness() / DbToLinear(-18.0), 1e-12);
 }
 
 // Gain stage sets the gain difference to 1.0 whatever was stored: with InverseMatch on, the
@@ -142,10 +143,10 @@ TEST_F(ReceiverTest, GainStageSetsTheGainDifferenceToOne) {
   Automate(R(), kGainDiffStore, kSixDb);
   Automate(R(), kInverseMatch, 1);
   mRig.Render(512);
-  ASSERT_NEAR(R().mGainDiff, 2.0, 1e-9);
+  ASSERT_NEAR(R().GainDiff(), 2.0, 1e-9);
   Automate(R(), kLevelMatch, kMatchGainStage);
   mRig.Render(1024);
-  EXPECT_EQ(R().mGainDiff, 1.0);
+  EXPECT_EQ(R().GainDiff(), 1.0);
   EXPECT_EQ(LinkRecordFor(1).mInverseGain.load(), 1.0);
   EXPECT_EQ(Out(0), 0.5f);
   EXPECT_EQ(Out(1), 0.25f);
@@ -175,8 +176,8 @@ TEST_F(ReceiverTest, PostFxDifferenceByMatchMode) {
     Automate(R(), kGainDiffStore, kSixDb);  // the gain difference manual matching keeps
     mRig.SetChain(c.chainDb, 0);
     mRig.Render(16384);
-    const double expected = c.postDiff >= 0.0 ? c.postDiff : kSilenceLevel / R().mPreLoudness / 2.0;
-    EXPECT_NEAR(R().mPostDiff, expected, 1e-6 * expected + 1e-12);
+    const double expected = c.postDiff >= 0.0 ? c.postDiff : kSilenceLevel / R().PreLoudness() / 2.0;
+    EXPECT_NEAR(R().PostDiff(), expected, 1e-6 * expected + 1e-12);
   }
 }
 
@@ -188,17 +189,17 @@ TEST_F(ReceiverTest, PreFxMaximumHoldsTheLoudestLevel) {
   Automate(R(), kRefLevel, -20.0);
   mRig.SetSource([](int64_t frame, int) { return frame < 4096 ? 0.5f : 0.05f; });
   mRig.Render(4096);
-  const double loud = R().mPreLoudness;
+  const double loud = R().PreLoudness();
   EXPECT_NEAR(loud, 0.5 * std::sqrt(2.0), 1e-3);
   mRig.Render(4096);
-  EXPECT_NEAR(R().mPreLoudness, 0.05 * std::sqrt(2.0), 1e-3);
-  EXPECT_GE(R().mPreMaxLoudness, loud);
-  EXPECT_NEAR(R().mPreMaxLoudness, loud, 1e-3);
-  EXPECT_DOUBLE_EQ(R().mPreMaxDiff, R().mPreMaxLoudness / DbToLinear(-20.0));
-  EXPECT_DOUBLE_EQ(R().mPreDiff, R().mPreLoudness / DbToLinear(-20.0));
+  EXPECT_NEAR(R().PreLoudness(), 0.05 * std::sqrt(2.0), 1e-3);
+  EXPECT_GE(R().PreMaxLoudness(), loud);
+  EXPECT_NEAR(R().PreMaxLoudness(), loud, 1e-3);
+  EXPECT_DOUBLE_EQ(R().PreMaxDiff(), R().PreMaxLoudness() / DbToLinear(-20.0));
+  EXPECT_DOUBLE_EQ(R().PreDiff(), R().PreLoudness() / DbToLinear(-20.0));
   Automate(R(), kResetSenderRMSDB, 1);
   mRig.Render(4096);
-  EXPECT_NEAR(R().mPreMaxLoudness, 0.05 * std::sqrt(2.0), 1e-3);
+  EXPECT_NEAR(R().PreMaxLoudness(), 0.05 * std::sqrt(2.0), 1e-3);
 }
 
 // A hold-off of H frames (a stream reset arms it with the latency) feeds both meters
@@ -210,12 +211,12 @@ TEST(ReceiverHoldOff, MetersTakeSilenceForAllButTheLastFrame) {
   Automate(r, kLatency, 1000);
   rig.SetSource([](int64_t, int) { return 0.5f; });
   r.WrapperSetUp(64, 2, 2, 48000.0);  // unchanged format: only re-arms the hold-off
-  ASSERT_EQ(r.mHoldOffCounter, 1000);
+  ASSERT_EQ(Internals(r).mHoldOffCounter, 1000);
   rig.Render(999);
-  EXPECT_EQ(r.mPostLoudness, 0.0);
-  EXPECT_EQ(r.mPostMeter.mCount, 999);
+  EXPECT_EQ(r.PostLoudness(), 0.0);
+  EXPECT_EQ(Internals(r).mPostMeter.mCount, 999);
   rig.Render(1);
-  EXPECT_GT(r.mPostLoudness, 0.0);
+  EXPECT_GT(r.PostLoudness(), 0.0);
 }
 
 // The pre gain has one floored value: the sender divides by it and the receiver multiplies
@@ -302,7 +303,7 @@ TEST(ReceiverNonFinite, BadSamplesLeaveTheMatchAsItWas) {
       }
       EXPECT_EQ(rig.NonFiniteOutputs(), 0);
       EXPECT_LE(rig.ChainInputPeak(), rig.InputPeak());
-      EXPECT_NEAR(LinearToDb(r.mGainDiff), 6.0, 0.01);
+      EXPECT_NEAR(LinearToDb(r.GainDiff()), 6.0, 0.01);
       // Matched again within one window after the bad samples.
       rig.ResetStats();
       rig.Render(48000);
@@ -322,7 +323,7 @@ TEST(ReceiverLongBlock, GainDifferenceDoesNotDependOnTheBlockSize) {
     rig.SetSource(NoiseSource(0.1));
     Automate(*rig.mReceiver, kLatency, 300);
     rig.Render(5 * 48000);
-    const double db = LinearToDb(rig.mReceiver->mGainDiff);
+    const double db = LinearToDb(rig.mReceiver->GainDiff());
     if (block == 512) db512 = db;
     EXPECT_NEAR(db, db512, 0.01);
     EXPECT_NEAR(db, 6.0, 0.01);
@@ -378,8 +379,8 @@ namespace {
 TEST(ReceiverMono, KeepsChannelOnesResultFromTheSecondLinkBuffer) {
   MevoxPtr sender = MakeInstance(64, 2, 48000.0);
   MevoxPtr receiver = MakeInstance(64, 1, 48000.0);
-  ASSERT_EQ(receiver->mMode.load(), kReceiver);
-  ASSERT_EQ(receiver->mLinkChannel.load(), sender->mLinkChannel.load());
+  ASSERT_EQ(receiver->Mode(), kReceiver);
+  ASSERT_EQ(receiver->LinkChannel(), sender->LinkChannel());
   Automate(*receiver, kLevelMatch, kMatchManual);
   struct Case {
     int ab, delta;

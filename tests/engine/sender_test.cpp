@@ -12,8 +12,8 @@ class SenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mSender = MakeInstance(512, 2, 48000.0);
-    ASSERT_EQ(mSender->mMode.load(), kSender);
-    ASSERT_EQ(mSender->mLinkChannel.load(), 1);
+    ASSERT_EQ(mSender->Mode(), kSender);
+    ASSERT_EQ(mSender->LinkChannel(), 1);
     Record().mFramesReady.store(0);
   }
   void TearDown() override {
@@ -86,24 +86,22 @@ TEST_F(SenderTest, LongBlocksCopyAtMostTheBufferButOutputEverything) {
   EXPECT_EQ(io[0][8192], 0.0625f);
 }
 
-TEST(SenderMono, SharedBufferIsDividedOnceAndFeedsBothLinkBuffers) {
-  MevoxPtr sender = MakeInstance(64, 1, 48000.0);
-  LinkChannelRecord& record = LinkRecordFor(1);
-  record.mPreGain.store(2.0);
-  record.mFramesReady.store(0);
+TEST_F(SenderTest, MonoSharedBufferIsDividedOnceAndFeedsBothLinkBuffers) {
+  mSender.reset();  // first, so the mono instance takes its place as channel 1's sender
+  mSender = MakeInstance(64, 1, 48000.0);
+  ASSERT_EQ(mSender->LinkChannel(), 1);
+  Record().mPreGain.store(2.0);
   std::vector<std::vector<float>> io{std::vector<float>(64, 0.5f)};
-  RenderInPlace(*sender, io);
+  RenderInPlace(*mSender, io);
   EXPECT_EQ(io[0][10], 0.25f);
-  EXPECT_EQ(record.mBuffers[0][10], 0.25);
-  EXPECT_EQ(record.mBuffers[1][10], 0.25);
-  record.mPreGain.store(1.0);
-  record.mFramesReady.store(0);
+  EXPECT_EQ(Record().mBuffers[0][10], 0.25);
+  EXPECT_EQ(Record().mBuffers[1][10], 0.25);
 }
 
 TEST(SenderChannelZero, WritesNothingAndPassesItsInput) {
   MevoxPtr sender = MakeInstance(64, 2, 48000.0);
   Automate(*sender, kLinkChannel, 0);
-  ASSERT_EQ(sender->mLinkChannel.load(), 0);
+  ASSERT_EQ(sender->LinkChannel(), 0);
   LinkChannelRecord& zero = LinkRecordFor(0);
   zero.mFramesReady.store(0);
   zero.mBuffers[0][0] = 0.0;
@@ -116,21 +114,15 @@ TEST(SenderChannelZero, WritesNothingAndPassesItsInput) {
 }
 
 // A stored pre-FX gain at the -144 dB floor is 0 linear; the sender's output stays finite.
-TEST(SenderFloor, ZeroPreGainKeepsTheOutputFinite) {
-  MevoxPtr sender = MakeInstance(64, 2, 48000.0);
-  LinkChannelRecord& record = LinkRecordFor(1);
-  record.mPreGain.store(0.0);
-  record.mInverseGain.store(0.0);
-  record.mFramesReady.store(0);
-  std::vector<std::vector<float>> io{std::vector<float>(64, 1e-3f), std::vector<float>(64, 0.0f)};
-  RenderInPlace(*sender, io);
+TEST_F(SenderTest, ZeroPreGainKeepsTheOutputFinite) {
+  Record().mPreGain.store(0.0);
+  Record().mInverseGain.store(0.0);
+  auto io = Block(64, 1e-3f, 0.0f);
+  RenderInPlace(*mSender, io);
   for (int c = 0; c < 2; ++c)
     for (float s : io[static_cast<size_t>(c)]) EXPECT_TRUE(std::isfinite(s));
-  EXPECT_TRUE(std::isfinite(record.mBuffers[0][0]));
-  EXPECT_EQ(record.mBuffers[1][0], 0.0);  // silence stays silence, not NaN
-  record.mPreGain.store(1.0);
-  record.mInverseGain.store(1.0);
-  record.mFramesReady.store(0);
+  EXPECT_TRUE(std::isfinite(Record().mBuffers[0][0]));
+  EXPECT_EQ(Record().mBuffers[1][0], 0.0);  // silence stays silence, not NaN
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/plugin_identity.h"
 #include "state/state_chunk.h"
 #include "support/test_host.h"
+#include "support/mevox_internals.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST(StateChunk, SaveThenRestoreKeepsEveryValueAndRunsEveryHookInOrder) {
   EXPECT_FALSE(equal);
   EXPECT_EQ(plug->WrapperRestoreChunk(kPlugUniqueId, SFicPlugInChunk(bytes)), 0);
   EXPECT_EQ(Values(*plug), saved);
-  EXPECT_EQ(plug->mRefLevelDb, -7.4);  // the hooks ran
+  EXPECT_EQ(Internals(*plug).mRefLevelDb, -7.4);  // the hooks ran
 
   // The hooks run for every index in order, each seeing every value already stored.
   StatePlug state;
@@ -221,7 +222,7 @@ TEST(StateChunk, RestoreClampsWithoutRoundingAndKeepsTheValueForNaN) {
   EXPECT_EQ(plug->ParamAt(kRMS_Mode)->Value(), 2.5);
   EXPECT_EQ(plug->ParamAt(kSnapShot)->Value(), 1.5);
   EXPECT_EQ(plug->ParamAt(kRMS_Window)->Value(), 500.0);
-  EXPECT_EQ(plug->mSnapshot, 1);
+  EXPECT_EQ(plug->Snapshot(), 1);
 }
 
 TEST(StateChunk, CompareInSinglePrecision) {

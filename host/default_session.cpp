@@ -212,27 +212,6 @@ std::string DisplayTable(const std::vector<Step>& steps,
   return text;
 }
 
-bool WriteWhole(const std::string& path, const std::string& text, std::string* error) {
-  std::string why;
-  const std::string partial = path + ".partial";
-  if (!MayWriteFile(path, &why)) {
-    *error = "cannot write " + path + ": " + why;
-    return false;
-  }
-  FILE* file = std::fopen(partial.c_str(), "wb");
-  if (!file) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::remove(partial.c_str());
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string DefaultSessionScript() {
@@ -303,7 +282,7 @@ bool RunDefaultSession(HostedBundle* bundle, const std::string& shownFolder,
   const std::string report = "Mevox default session\n\n" + std::string(format) + findings +
                              "\n" + DisplayTable(steps, seconds) + "\nThe script:\n\n" +
                              DefaultSessionScript() + "\nThe reload:\n\n" + ReloadScript();
-  if (!WriteWhole(kDefaultReport, report, error)) return false;
+  if (!WriteWholeFile(kDefaultReport, report, error)) return false;
 
   *summary << findings << "Files:\n";
   const struct {

@@ -51,7 +51,8 @@ std::vector<uint8_t> MakeChunk(const std::vector<double>& values, int extraBytes
   StateBuffer data;
   for (double v : values) data.AppendDouble(v);
   std::vector<uint8_t> bytes(SFicPlugInChunk::kHeaderSize + static_cast<size_t>(data.Size()));
-  std::memcpy(bytes.data() + SFicPlugInChunk::kDataAt, data.Data(), static_cast<size_t>(data.Size()));
+  if (data.Size() > 0)  // an empty buffer has no data pointer to copy from
+    std::memcpy(bytes.data() + SFicPlugInChunk::kDataAt, data.Data(), static_cast<size_t>(data.Size()));
   bytes.resize(bytes.size() + static_cast<size_t>(extraBytes), 0x3f);
   SFicPlugInChunk chunk(bytes);
   chunk.WriteInt32(SFicPlugInChunk::kTotalSizeAt, static_cast<int32_t>(bytes.size()));

@@ -13,20 +13,11 @@
 #include "host/files.h"
 #include "host/limits.h"
 #include "host/session.h"
+#include "kit/leak_check.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MEVOX_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(MEVOX_LEAK_CHECKED)
-#define MEVOX_LEAK_CHECKED 1
-#endif
 #ifdef MEVOX_LEAK_CHECKED
-// The leak checker asks the executable, not the bundle (whose kit says the same): fontconfig
-// keeps its configuration and resolved patterns until the process ends, out of the checker's
-// sight, and the bundle's editor text brings it in.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The bundle's editor text brings fontconfig in.
+extern "C" const char* __lsan_default_suppressions() { return MEVOX_LEAK_SUPPRESSIONS; }
 // The host's error output is its answer to a script; the list of suppressions used stays out.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "editor/control_helpers.h"
 #include "kit/igraphics.h"
 #include "kit/iplug_base.h"
 
@@ -12,12 +13,6 @@ const IChannelBlend kPlainBlend(IChannelBlend::kBlendNone, 1.0);
 
 void SendAction(IPlugBase* plug, int id) {
   if (plug) plug->OnParameterChange(id);
-}
-
-IText LoweredBy1(const IText& style) {
-  IText lowered = style;
-  lowered.mPointSize -= 1;
-  return lowered;
 }
 
 ITextControl2::LabelText MakeLabel(const char* text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "editor/control_helpers.h"
 #include "kit/igraphics.h"
 #include "kit/iparam.h"
 #include "kit/iplug_base.h"
@@ -98,12 +99,7 @@ void IMyPopupMenuChannel::BuildChannelMenu() {
     root.AddSubmenuItem(GroupTitle(group), &mMenus[static_cast<size_t>(group)]);
   if (checkedGroup > 0) root.SetItemCheck(kRootChannels + checkedGroup, true);
 
-  graphics->mButtonHeld = false;
-  IPopupMenu* result = graphics->RunPopupMenu(&root, mDrawRect);
-  // Count the pick as a click made with the left button, as the parameter popup does.
-  graphics->mButtonHeld = true;
-  graphics->mLastMod.leftButton = true;
-  graphics->mLastMod.rightButton = false;
+  IPopupMenu* result = RunPopupMenuAsLeftClick(graphics, &root, mDrawRect);
 
   int channel = -1;
   if (result == &root) {

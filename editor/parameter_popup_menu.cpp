@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/control_helpers.h"
 #include "kit/igraphics.h"
 #include "kit/iparam.h"
 #include "kit/iplug_base.h"
@@ -35,13 +36,7 @@ void IMyPopupMenu::HandlePress(int, int, const IMouseMod*) {
   if (!graphics) return;
   // The check mark follows the parameter, which automation or a restore may have moved.
   if (const IParam* param = BoundParam()) mMenu.CheckOnly(param->Int());
-  graphics->mButtonHeld = false;
-  IPopupMenu* result = graphics->RunPopupMenu(&mMenu, mDrawRect);
-  // Count the pick as a click made with the left button: the kit's closing mouse up cleared
-  // the flag and the buttons. The other modifiers stay as that mouse up left them.
-  graphics->mButtonHeld = true;
-  graphics->mLastMod.leftButton = true;
-  graphics->mLastMod.rightButton = false;
+  IPopupMenu* result = RunPopupMenuAsLeftClick(graphics, &mMenu, mDrawRect);
   if (result == &mMenu) {
     const int k = mMenu.mPickedIndex;
     mMenu.CheckOnly(k);
@@ -64,9 +59,7 @@ void IMyPopupMenu::HandleWheel(int, int, const IMouseMod*, int steps) {
 bool IMyPopupMenu::HandleKey(int, int, int) { return false; }
 
 bool IMyPopupMenu::Paint(IGraphics* graphics) {
-  const int n = mBitmap.mFrameCount;
-  const int i = static_cast<int>((n - 1) * mNormValue + 0.5);
-  const int frame = i < 0 ? 1 : (i >= n ? n : i + 1);
-  graphics->DrawBitmapFrame(mBitmap, mFrameRect, frame, mBlendSpec);
+  graphics->DrawBitmapFrame(mBitmap, mFrameRect, StripFrameForValue(mNormValue, mBitmap.mFrameCount),
+                            mBlendSpec);
   return true;
 }

@@ -32,9 +32,8 @@ int ButtonIn(const std::vector<IRECT>& rects, int x, int y) {
   return -1;
 }
 
-int SelectedOf(double value, int n) {
-  return std::clamp(static_cast<int>((n - 1) * value + 0.5), 0, n - 1);
-}
+// The button (0..n - 1) a value selects: the one whose frame a strip of n frames would show.
+int SelectedOf(double value, int n) { return StripFrameForValue(value, n) - 1; }
 
 // The value of button i of n; a row needs two buttons or more.
 double ValueOfButton(int i, int n) { return n > 1 ? static_cast<double>(i) / (n - 1) : 0.0; }

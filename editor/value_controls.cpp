@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/control_helpers.h"
 #include "kit/igraphics.h"
 #include "kit/iparam.h"
 #include "kit/iplug_base.h"
@@ -109,20 +110,6 @@ bool PaintValueText(IGraphics* graphics, const IControl& control, const IParam* 
   return graphics->DrawTextStyled(style, text.Get(), rect, false);
 }
 
-int KnobFrame(const IBitmapStrip& bitmap, double value) {
-  const int n = bitmap.mFrameCount;
-  const int i = static_cast<int>((n - 1) * value + 0.5);
-  if (i < 0) return 1;
-  if (i >= n) return n;
-  return i + 1;
-}
-
-IText LoweredBy1(const IText& style) {
-  IText lowered = style;
-  lowered.mPointSize -= 1;
-  return lowered;
-}
-
 }  // namespace
 
 void WheelInNormalizedSteps(IControl& control, const IMouseMod* mod, int steps) {
@@ -168,7 +155,8 @@ void IKnobMultiControlTextStepped::HandleWheel(int, int, const IMouseMod* mod, i
 }
 
 bool IKnobMultiControlTextStepped::Paint(IGraphics* graphics) {
-  graphics->DrawBitmapFrame(mBitmap, mBitmapRect, KnobFrame(mBitmap, mNormValue), mBlendSpec);
+  graphics->DrawBitmapFrame(mBitmap, mBitmapRect, StripFrameForValue(mNormValue, mBitmap.mFrameCount),
+                            mBlendSpec);
   return PaintValueText(graphics, *this, BoundParam(), mTextRect);
 }
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "host/files.h"
 #include "host/script.h"
@@ -29,12 +31,39 @@ bool FileSignal::Open(const std::string& path, double rateHz, int trackChannels,
   mPath = path;
   mFileChannels = info.channels;
   mFileRate = info.samplerate;
+  if (!IsWhole(info, error)) return false;
   if (mFileChannels != 1 && mFileChannels != trackChannels) {
     *error = Echo(path) + " has " + std::to_string(mFileChannels) + " channels, the track " +
              std::to_string(trackChannels);
     return false;
   }
   return AcceptsRate(rateHz, error);
+}
+
+bool FileSignal::IsWhole(const SF_INFO& info, std::string* error) {
+  // libsndfile plays a WAV file whose audio ends before its header says as if it were whole,
+  // and notes the sizes in its log: "data : DECLARED (should be PRESENT)".
+  char log[8192] = "";
+  sf_command(mFile, SFC_GET_LOG_INFO, log, sizeof log);
+  for (const char* at = std::strstr(log, "data : "); at; at = std::strstr(at + 1, "data : ")) {
+    unsigned long long declared = 0, present = 0;
+    // A streaming writer leaves the size at its largest value: no promise made, none broken.
+    if (std::sscanf(at, "data : %llu (should be %llu)", &declared, &present) == 2 &&
+        present < declared && declared != 0xffffffffull) {
+      *error = Echo(mPath) + " is cut short: its header gives " + std::to_string(declared) +
+               " bytes of audio, the file holds " + std::to_string(present);
+      return false;
+    }
+  }
+  // Other formats say how many frames they hold; the last of them must be there.
+  if (info.seekable && info.channels <= kChunkSamples && info.frames > 0 && info.frames != SF_COUNT_MAX &&
+      (sf_seek(mFile, info.frames - 1, SEEK_SET) < 0 || sf_readf_float(mFile, mChunk, 1) != 1 ||
+       sf_seek(mFile, 0, SEEK_SET) != 0)) {
+    *error = Echo(mPath) + " is cut short: it ends before the " + std::to_string(info.frames) +
+             " frames its header gives";
+    return false;
+  }
+  return true;
 }
 
 void FileSignal::Fill(float* const* buffers, int channels, int frames) {

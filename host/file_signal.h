@@ -15,7 +15,7 @@ class FileSignal : public TrackSignal {
   FileSignal& operator=(const FileSignal&) = delete;
   ~FileSignal() override;
 
-  // False with a message when the file cannot be read, its rate differs from the session's,
+  // False with a message when the file cannot be read, is cut short, its rate differs from the session's,
   // or it has more channels than the track (a stereo file on a mono track is refused rather
   // than mixed down).
   bool Open(const std::string& path, double rateHz, int trackChannels, std::string* error);
@@ -25,6 +25,9 @@ class FileSignal : public TrackSignal {
 
  private:
   static constexpr int kChunkSamples = 4096;
+
+  // False with a message when the file holds less audio than its header gives.
+  bool IsWhole(const SF_INFO& info, std::string* error);
 
   std::string mPath;
   SNDFILE* mFile = nullptr;

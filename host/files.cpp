@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -75,4 +76,29 @@ bool MayWriteFile(const std::string& path, std::string* why) {
   if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
   *why = KindProblem(st);
   return false;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error) {
+  std::string why;
+  if (!MayWriteFile(path, &why)) {
+    *error = "cannot write " + path + ": " + why;
+    return false;
+  }
+  const std::string partial = path + ".partial";
+  // Opened without blocking and checked, so a FIFO in the partial's place cannot hold the
+  // host up or take the text.
+  const int fd = OpenRegularFile(partial, O_RDWR | O_CREAT | O_TRUNC, &why);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!file) {
+    if (fd >= 0) close(fd);
+    *error = "cannot write " + path + ": " + why;
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::remove(partial.c_str());
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }

@@ -28,3 +28,6 @@ bool ReadRegularFile(const std::string& path, std::string* text, std::string* wh
 // False with the reason when path names something other than a regular file; nothing there
 // is fine, as a file about to be made.
 bool MayWriteFile(const std::string& path, std::string* why);
+// Writes text as path.partial and renames it to path, so a failure leaves nothing half-written;
+// refuses a path that names something other than a regular file. False with "cannot write ...".
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);

@@ -25,3 +25,6 @@ constexpr long long kMaxWheelSteps = 10000;
 
 // The host application's redraw timer, in host time.
 constexpr double kEditorTicksPerSecond = 25.0;
+
+// A render line that takes longer than this in wall time reports its progress on a terminal.
+constexpr double kProgressAfterSeconds = 3.0;

@@ -2,6 +2,7 @@
 // inserts, automation, signals, outputs and renders.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "host/delay_insert.h"
@@ -25,38 +26,54 @@ std::string RenderLimitMessage() {
 const std::vector<Session::Command>& Session::Commands() {
   static const std::vector<Command> kCommands = {
       {"rate", "rate N (" + ShortestDecimal(kMinRate) + " to " + ShortestDecimal(kMaxRate) + ")",
-       &Session::CmdRate},
-      {"block", "block N (1 to " + std::to_string(kMaxBlock) + ")", &Session::CmdBlock},
-      {"track", "track NAME stereo|mono", &Session::CmdTrack},
+       "the session's sample rate in Hz", &Session::CmdRate},
+      {"block", "block N (1 to " + std::to_string(kMaxBlock) + ")", "the block size in frames",
+       &Session::CmdBlock},
+      {"track", "track NAME stereo|mono", "a new track, rendered after those before it",
+       &Session::CmdTrack},
       {"insert",
        "insert TRACK mevox NAME | insert TRACK gain DB [NAME] | insert TRACK delay N [NAME]",
+       "a Mevox instance, a plain gain or an unreported delay at the end of the track",
        &Session::CmdInsert},
-      {"remove", "remove NAME", &Session::CmdRemove},
-      {"bypass", "bypass NAME on|off", &Session::CmdBypass},
-      {"set", "set NAME PARAM VALUE", &Session::CmdSet},
+      {"remove", "remove NAME", "takes a named insert out", &Session::CmdRemove},
+      {"bypass", "bypass NAME on|off", "the host's master bypass of an insert",
+       &Session::CmdBypass},
+      {"set", "set NAME PARAM VALUE", "automation of a parameter (by index or quoted name)",
+       &Session::CmdSet},
       {"signal",
        "signal TRACK sine FREQ DBFS | signal TRACK noise DBFS | signal TRACK silence | "
        "signal TRACK file PATH",
+       "what the track plays: a sine (peak), noise (RMS), silence or an audio file",
        &Session::CmdSignal},
-      {"output", "output TRACK PATH", &Session::CmdOutput},
-      {"render", "render N blocks | render S s", &Session::CmdRender},
+      {"output", "output TRACK PATH", "writes the track's output from here on to a WAV file",
+       &Session::CmdOutput},
+      {"render", "render N blocks | render S s", "renders every track, in order",
+       &Session::CmdRender},
       {"print",
        "print table | print NAME params | print NAME param PARAM | print NAME levels | "
        "print NAME tooltip | print NAME displays | print NAME controls | print NAME identity | "
        "print NAME about",
-       &Session::CmdPrint},
-      {"action", "action NAME ID (a whole number) [MODS]", &Session::CmdAction},
-      {"click", std::string("click NAME X Y ") + kModsUsage, &Session::CmdMouse},
-      {"dblclick", std::string("dblclick NAME X Y ") + kModsUsage, &Session::CmdMouse},
-      {"drag", std::string("drag NAME X Y DY ") + kModsUsage, &Session::CmdMouse},
-      {"wheel", std::string("wheel NAME X Y STEPS ") + kModsUsage, &Session::CmdMouse},
+       "prints the link table, or what an instance shows or holds", &Session::CmdPrint},
+      {"action", "action NAME ID (a whole number) [MODS]",
+       "sends an action id as the editor's action controls do", &Session::CmdAction},
+      {"click", std::string("click NAME X Y ") + kModsUsage, "a click at a pixel of the editor",
+       &Session::CmdMouse},
+      {"dblclick", std::string("dblclick NAME X Y ") + kModsUsage, "a double click",
+       &Session::CmdMouse},
+      {"drag", std::string("drag NAME X Y DY ") + kModsUsage,
+       "a press, DY pixels of vertical drag (negative upward), a release", &Session::CmdMouse},
+      {"wheel", std::string("wheel NAME X Y STEPS ") + kModsUsage,
+       "a turn of the wheel (positive upward)", &Session::CmdMouse},
       {"answer", "answer menu ITEM | answer menu dismiss | answer prompt TEXT | answer alert",
-       &Session::CmdAnswer},
-      {"tick", "tick", &Session::CmdTick},
-      {"editor", "editor NAME PATH", &Session::CmdEditor},
-      {"save", "save PATH", &Session::CmdSave},
-      {"load", "load PATH", &Session::CmdLoad},
-      {"compare", "compare NAME PATH", &Session::CmdCompare},
+       "how the next popup menu, text entry or alert is answered", &Session::CmdAnswer},
+      {"tick", "tick", "one redraw tick of every editor", &Session::CmdTick},
+      {"editor", "editor NAME PATH", "paints the instance's editor into a PNG file",
+       &Session::CmdEditor},
+      {"save", "save PATH", "writes the session to a file", &Session::CmdSave},
+      {"load", "load PATH", "replaces every track by a saved session's", &Session::CmdLoad},
+      {"compare", "compare NAME PATH",
+       "prints equal or different: the instance's state against its state saved in PATH",
+       &Session::CmdCompare},
   };
   return kCommands;
 }
@@ -202,7 +219,7 @@ bool Session::CmdSet(const ScriptLine& line, bool run, std::string* error) {
   HostedInstance* plugin = FindPlugin(line.words[1].text, &message);
   const int index = plugin ? FindParam(plugin, line.words[2], &message) : -1;
   if (index < 0) return LineError(line.number, message, error);
-  plugin->SetControl(index + 2, value);
+  plugin->SetControl(kHostedFirstParamControl + index, value);
   return true;
 }
 
@@ -287,7 +304,45 @@ bool Session::CmdRender(const ScriptLine& line, bool run, std::string* error) {
   const long long whole = frames / mBlock;
   const int rest = static_cast<int>(frames % mBlock);
   std::string message;
-  if (!RenderBlocks(whole, mBlock, &message) || (rest != 0 && !RenderBlocks(1, rest, &message)))
-    return LineError(line.number, message, error);
+  mRenderStart = std::chrono::steady_clock::now();
+  mReported = false;
+  // In slices, so that a long render can say how far it got.
+  constexpr long long kSliceBlocks = 64;
+  bool rendered = true;
+  for (long long done = 0; rendered && done < whole;) {
+    const long long slice = std::min(kSliceBlocks, whole - done);
+    rendered = RenderBlocks(slice, mBlock, &message);
+    done += slice;
+    if (rendered && mProgress) ReportProgress(line.number, done * mBlock, frames);
+  }
+  if (rendered && rest != 0) rendered = RenderBlocks(1, rest, &message);
+  if (mReported) {
+    // The slices' last report was of the whole when no partial block followed.
+    if (rendered && rest != 0) ReportProgress(line.number, frames, frames);
+    *mProgress << '\n';
+    mProgress->flush();
+  }
+  if (!rendered) return LineError(line.number, message, error);
   return true;
+}
+
+void Session::ShowProgress(std::ostream* to, double afterSeconds) {
+  mProgress = to;
+  mProgressAfter = afterSeconds;
+}
+
+void Session::ReportProgress(int line, long long done, long long total) {
+  using Seconds = std::chrono::duration<double>;
+  const auto now = std::chrono::steady_clock::now();
+  if (Seconds(now - mRenderStart).count() < mProgressAfter) return;
+  // A few reports a second are enough to watch; the last one always shows.
+  if (mReported && done < total && Seconds(now - mLastReport).count() < 0.2) return;
+  mLastReport = now;
+  mReported = true;
+  char text[160];
+  std::snprintf(text, sizeof text, "\rline %d: rendered %.1f of %.1f s (%d%%)", line,
+                static_cast<double>(done) / mRate, static_cast<double>(total) / mRate,
+                static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)));
+  *mProgress << text;
+  mProgress->flush();
 }

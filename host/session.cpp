@@ -14,26 +14,6 @@ bool IsAnswer(const ScriptLine& line) { return line.words[0].text == "answer"; }
 
 }  // namespace
 
-const char* const kDefaultSession =
-    R"(# A sender and a receiver around a gain and an unreported delay, fed with noise; the
-# receiver measures the chain's latency and matches its level.
-rate 48000
-block 512
-track Main stereo
-signal Main noise -20
-insert Main mevox S
-insert Main gain 6
-insert Main delay 300
-insert Main mevox R
-action R 40
-render 1 s
-print R param 2
-# The short-term window fills 3 s after the measurement cleared the meters.
-render 4 s
-print R levels
-print table
-)";
-
 Session::Session(HostedBundle* bundle, std::ostream& out) : mBundle(bundle), mOut(out) {}
 
 Session::~Session() {

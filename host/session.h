@@ -1,6 +1,7 @@
 #pragma once
 // The session host: tracks with a signal and inserts, rendered in track order and insert
 // order, driven by a script.
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,10 +28,12 @@ struct Track {
 class Session {
  public:
   // A script command: its first word, its usage line as a refusal shows it after "usage: ",
-  // and its handler, which with run false checks the line's form only.
+  // what it does in a few words (for the help text), and its handler, which with run false
+  // checks the line's form only.
   struct Command {
     std::string name;
     std::string usage;
+    std::string does;
     bool (Session::*handler)(const ScriptLine& line, bool run, std::string* error);
   };
   // Every command, in the order a help text would list them. [any]
@@ -46,6 +49,10 @@ class Session {
   // runs out of memory is such a line ("LINE: out of memory"); the session then refuses to run
   // anything more. [main]
   bool Run(const std::vector<ScriptLine>& lines, std::string* error);
+
+  // From now on a render line that has taken longer than afterSeconds of wall time reports
+  // how far it got on *to, overwriting its report in place (for a terminal); null: never. [main]
+  void ShowProgress(std::ostream* to, double afterSeconds);
 
  private:
   // Session model and rendering (session.cpp).
@@ -72,6 +79,8 @@ class Session {
   void TickEditors();
   // False with a message when an output file could not take the blocks.
   bool RenderBlocks(long long blocks, int frames, std::string* error);
+  // The progress report of a render line that has rendered done of total frames.
+  void ReportProgress(int line, long long done, long long total);
   bool CloseOutputs(std::string* error);
   void AbandonOutputs();
   // Closes every track's inserts, in reverse order of creation as a host closes its session.
@@ -120,7 +129,11 @@ class Session {
   EditorAnswers mAnswers;
   // The error of the line that ran out of memory; empty while none has.
   std::string mOutOfMemory;
+  // Where and after how long a render reports its progress; the current render's start and
+  // whether it has reported yet.
+  std::ostream* mProgress = nullptr;
+  double mProgressAfter = 0.0;
+  std::chrono::steady_clock::time_point mRenderStart;
+  std::chrono::steady_clock::time_point mLastReport;
+  bool mReported = false;
 };
-
-// The session the host runs when it is given no script.
-extern const char* const kDefaultSession;

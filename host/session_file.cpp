@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "host/files.h"
 #include "host/limits.h"
 #include "host/script.h"
 
@@ -211,20 +212,7 @@ bool ParseSession(const std::string& text, SavedSession* out, std::string* error
 }
 
 bool WriteSessionFile(const std::string& path, const SavedSession& session, std::string* error) {
-  const std::string text = FormatSession(session);
-  const std::string partial = path + ".partial";
-  FILE* file = std::fopen(partial.c_str(), "wb");
-  if (!file) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::remove(partial.c_str());
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, FormatSession(session), error);
 }
 
 bool ReadSessionFile(const std::string& path, SavedSession* session, std::string* error) {

@@ -18,6 +18,7 @@
 #include "kit/icontrol.h"
 #include "kit/iplug_base.h"
 #include "kit/kit_controls.h"
+#include "kit/leak_check.h"
 #include "kit/wdl_string.h"
 
 #ifndef MEVOX_BUNDLE_DIR
@@ -26,18 +27,8 @@
 
 extern char** environ;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MEVOX_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(MEVOX_LEAK_CHECKED)
-#define MEVOX_LEAK_CHECKED 1
-#endif
 #ifdef MEVOX_LEAK_CHECKED
-// fontconfig keeps its parsed configuration and the patterns cairo resolves faces with until
-// the process ends, without a pointer the leak checker can see; those are not the program's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return MEVOX_LEAK_SUPPRESSIONS; }
 #endif
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/igraphics.h"
+#include "kit/host_controls.h"
 
 bool IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) {
   if (!DeclaresEffectType(WrapperEffectTypes(), numInputs, numOutputs)) return false;
@@ -62,11 +63,11 @@ void IPlugRTAS::WrapperRender(const float* const* inputs, float* const* outputs,
 }
 
 bool IPlugRTAS::WrapperSetControl(int hostControl, double plainValue) {
-  if (hostControl == 1) {
+  if (hostControl == kHostedBypassControl) {
     WrapperSetBypass(plainValue != 0.0);
     return true;
   }
-  const int index = hostControl - 2;
+  const int index = hostControl - kHostedFirstParamControl;
   if (index < 0 || index >= NumHostParams() || index >= NumParams()) return false;
   std::lock_guard<std::recursive_mutex> lock(mStateLock);
   IParam* param = ParamAt(index);

@@ -27,9 +27,9 @@ class IPlugRTAS : public IPlugBase {
   // frames (or fewer) does nothing.
   void WrapperRender(const float* const* inputs, float* const* outputs, int frames);
 
-  // [any] Host control 1 is the master bypass; control i + 2 is parameter i, given in plain
-  // units (clamped, rounded to the step), shown by the editor's controls of that parameter,
-  // and delivered to the parameter hook under the lock.
+  // [any] Host control kHostedBypassControl is the master bypass; kHostedFirstParamControl + i
+  // is parameter i, given in plain units (clamped, rounded to the step), shown by the editor's
+  // controls of that parameter, and delivered to the parameter hook under the lock.
   // Returns false for a control that does not exist.
   bool WrapperSetControl(int hostControl, double plainValue);
   int WrapperNumControls() const { return NumHostParams() + 1; }

@@ -14,13 +14,16 @@ IBitmapControl::IBitmapControl(IPlugBase* plug, const IRECT& rect, int paramIdx,
                                const IBitmapStrip& bitmap, const IChannelBlend& blend)
     : IControl(plug, rect, paramIdx, blend), mBitmap(bitmap) {}
 
-int IBitmapControl::FrameForValue() const {
-  const int n = mBitmap.mFrameCount;
-  if (n < 2) return 1;
-  int frame = static_cast<int>((n - 1) * mNormValue + 0.5) + 1;
-  if (frame < 1) frame = 1;
-  if (frame > n) frame = n;
+int StripFrameForValue(double value, int frameCount) {
+  if (frameCount < 2) return 1;
+  const int frame = static_cast<int>((frameCount - 1) * value + 0.5) + 1;
+  if (frame < 1) return 1;
+  if (frame > frameCount) return frameCount;
   return frame;
+}
+
+int IBitmapControl::FrameForValue() const {
+  return StripFrameForValue(mNormValue, mBitmap.mFrameCount);
 }
 
 bool IBitmapControl::Paint(IGraphics* graphics) {

@@ -9,8 +9,12 @@
 // The rectangle of one frame of strip with its top-left corner at (x, y).
 IRECT FrameRectAt(const IBitmapStrip& strip, int x, int y);
 
-// Shows the frame of its value: frame 1 with fewer than two frames, else
-// int((N - 1) * value + 0.5) + 1 held within 1..N, drawn into mDrawRect with mBlendSpec.
+// [any] The frame (1..frameCount) that shows a normalised value: frame 1 with fewer than two
+// frames, else int((frameCount - 1) * value + 0.5) + 1 held within 1..frameCount. The nearest
+// of frames spread evenly over 0..1, so n-way values k / (n - 1) each get their own.
+int StripFrameForValue(double value, int frameCount);
+
+// Shows StripFrameForValue of its value, drawn into mDrawRect with mBlendSpec.
 class IBitmapControl : public IControl {
  public:
   // Sized to one frame of the strip at (x, y).

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "kit/host_controls.h"
+
 // The keys and buttons of one mouse event. A plain click has none of them set; Command is a
 // left click with Command held, right a click of the right button.
 struct HostedMouseMods {
@@ -66,7 +68,8 @@ class HostedInstance {
   virtual void SetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) = 0;
   // inputs and outputs may be the same memory.
   virtual void Render(const float* const* inputs, float* const* outputs, int frames) = 0;
-  // Host control 1 is the master bypass, control i + 2 parameter i (plain units).
+  // kHostedBypassControl or a parameter's control (kHostedFirstParamControl + its index, the
+  // value in plain units).
   virtual bool SetControl(int hostControl, double plainValue) = 0;
   virtual void SetBypass(bool on) = 0;
 

@@ -86,6 +86,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dsp/measure_mode.h"
 #include "help_text.h"
 
 namespace {
@@ -743,7 +744,8 @@ int main(int argc, char** argv) {
 
   // Frame k + 1 shows choice k, in the order of the parameter's value texts.
   const SelectorStrip pluginMode{78, {"Sender", "Receiver"}};
-  const SelectorStrip measureMode{80, {"RMS Summed", "RMS Averaged", "EBU R128 ML", "EBU R128 SL", "VU", "Max Peak"}};
+  SelectorStrip measureMode{80, {}};
+  for (int mode = 0; mode < kNumMeasureModes; ++mode) measureMode.choices.emplace_back(MeasureModeText(mode));
   SelectorFont selectorFont{};
   {
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);

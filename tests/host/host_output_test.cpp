@@ -206,6 +206,12 @@ TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
     const SessionResult r = RunSession("track A mono\ninsert A mevox S\n" + c.line + "\n");
     EXPECT_EQ(r.error, "3: " + c.error) << c.line;
   }
+  // A saved session goes through the real plug-in, whose chunk the stand-in cannot give.
+  for (const std::string& target : {fifo, std::string("/dev/null"), dir + "x.wav"}) {
+    const RunResult r = RunHost("track A mono\ninsert A mevox S\nsave " + target + "\n");
+    EXPECT_EQ(r.status, 2) << target;
+    EXPECT_EQ(r.err, "3: cannot write " + target + kindWhy + "\n");
+  }
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"fifo", "x.wav.partial"}));
   struct stat st;
   ASSERT_EQ(stat((dir + "x.wav.partial").c_str(), &st), 0);

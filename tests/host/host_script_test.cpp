@@ -71,11 +71,6 @@ TEST(HostScript, BadLinesStopWithTheirNumberBeforeAnythingRuns) {
   EXPECT_EQ(r.out, "");
 }
 
-TEST(HostScript, DefaultSessionRuns) {
-  const std::string command = std::string(MEVOX_HOST_EXE) + " >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-}
-
 // The real bundle behind the new commands: bypass and actions reach it, and the level line has
 // its fixed form, whatever the engine measures.
 TEST(HostScript, LevelsPrintInFixedForm) {

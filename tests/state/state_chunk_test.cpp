@@ -51,7 +51,8 @@ std::vector<uint8_t> MakeChunk(const std::vector<double>& values, int extraBytes
   StateBuffer data;
   for (double v : values) data.AppendDouble(v);
   std::vector<uint8_t> bytes(SFicPlugInChunk::kHeaderSize + static_cast<size_t>(data.Size()));
-  std::memcpy(bytes.data() + SFicPlugInChunk::kDataAt, data.Data(), static_cast<size_t>(data.Size()));
+  if (data.Size() > 0)  // an empty buffer has no data pointer to copy from
+    std::memcpy(bytes.data() + SFicPlugInChunk::kDataAt, data.Data(), static_cast<size_t>(data.Size()));
   bytes.resize(bytes.size() + static_cast<size_t>(extraBytes), 0x3f);
   SFicPlugInChunk chunk(bytes);
   chunk.WriteInt32(SFicPlugInChunk::kTotalSizeAt, static_cast<int32_t>(bytes.size()));
@@ -188,7 +189,7 @@ TEST(StateChunk, RestorePositionAndHeaderShorterThanItself) {
   for (int i = 0; i < 36; ++i) full.AppendDouble(0.0);
   EXPECT_EQ(plug->RestoreState(full, 0), 280);  // the 36th value is ignored
   // A total size below the header's restores as no data: parameter 0 takes 0.
-  plug->WrapperSetControl(kMode + 2, 1);
+  Automate(*plug, kMode, 1);
   std::vector<uint8_t> bytes = MakeChunk({1.0, 1.0});
   SFicPlugInChunk chunk(bytes);
   chunk.WriteInt32(SFicPlugInChunk::kTotalSizeAt, 20);
@@ -202,7 +203,7 @@ TEST(StateChunk, RestorePositionAndHeaderShorterThanItself) {
 
 TEST(StateChunk, RestoreClampsWithoutRoundingAndKeepsTheValueForNaN) {
   MevoxPtr plug = MakeInstance(0);
-  plug->WrapperSetControl(kRMS_Window + 2, 500);
+  Automate(*plug, kRMS_Window, 500);
   std::vector<double> values = Values(*plug);
   const double inf = std::numeric_limits<double>::infinity();
   values[kRefLevel] = 12.0;                 // above 0

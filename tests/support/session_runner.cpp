@@ -29,7 +29,7 @@ void FakeInstance::SetUp(int, int numInputs, int, double) {
 }
 
 bool FakeInstance::SetControl(int hostControl, double plainValue) {
-  if (hostControl != 2) return false;
+  if (hostControl != kHostedFirstParamControl) return false;  // parameter 0 only
   mParam = plainValue;
   return true;
 }

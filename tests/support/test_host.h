@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/mevox.h"
+#include "kit/host_controls.h"
 
 struct MevoxDeleter {
   void operator()(Mevox* plug) const { delete plug; }
@@ -19,5 +20,5 @@ void RenderInPlace(Mevox& plug, std::vector<std::vector<float>>& buffers);
 
 // Automation of parameter index with a plain value, as the host sends it.
 inline bool Automate(Mevox& plug, int index, double plain) {
-  return plug.WrapperSetControl(index + 2, plain);
+  return plug.WrapperSetControl(kHostedFirstParamControl + index, plain);
 }

@@ -369,7 +369,10 @@ void LoudnessMeter::ProcessPair(LoudnessMeter& a, LoudnessMeter& b, const double
       default: break;
     }
   }
-  // The meters are independent: one after the other gives what frame by frame gives.
-  a.ProcessBlock(a0, a1, levelA, n);
-  b.ProcessBlock(b0, b1, levelB, n);
+  // Frame by frame, the two meters' recursions interleaved (they are independent, so the
+  // order between them changes nothing).
+  for (int i = 0; i < n; ++i) {
+    levelA[i] = a.ProcessSample(a0[i], a1[i]);
+    levelB[i] = b.ProcessSample(b0[i], b1[i]);
+  }
 }

@@ -71,8 +71,8 @@ struct LoudnessMeter {
   // for bit, with the counts, histories and levels left as n calls of it leave them. The
   // two meters' recursions run lane by lane in one loop, each in its own order of
   // operations; a frame that meets a sample, an output or a power that is not finite is
-  // metered by ProcessSample itself. Meters in different modes, or in VU or Max Peak, go
-  // one after the other. a and b are distinct, and the level arrays overlap no input.
+  // metered by ProcessSample itself. Meters in different modes, or in VU or Max Peak, take
+  // ProcessSample frame by frame. a and b are distinct, and the level arrays overlap no input.
   // [audio], mutex held; no allocation.
   static void ProcessPair(LoudnessMeter& a, LoudnessMeter& b, const double* a0,
                           const double* a1, const double* b0, const double* b1,

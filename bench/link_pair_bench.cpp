@@ -1,49 +1,67 @@
-// Cost per stereo frame of a linked pair: the sender's block plus the receiver's block at
-// 48 kHz, 512-frame blocks, EBU R128 short-term, automatic match.
+// A linked pair against its reference: the sender's block plus the receiver's block (both
+// meters in EBU R128 SL, automatic match, stereo, 48 kHz, 512-frame blocks, a unity chain),
+// and libebur128 metering the same two signals, two states in mode M|S with frames added.
+//
+//   build/bench/mevox_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <ebur128.h>
 
-#include <cstdint>
-#include <vector>
-
+#include "bench_frames.h"
 #include "engine/mevox.h"
 
 namespace {
 
-void BM_LinkedPairPerFrame(benchmark::State& state) {
-  constexpr int kBlock = 512;
+void BM_LinkedPair(benchmark::State& state) {
+  const BenchFrames& f = TheBenchFrames();
   Mevox* sender = CreateMevoxInstance();
   Mevox* receiver = CreateMevoxInstance();
-  sender->WrapperSetUp(kBlock, 2, 2, 48000.0);
-  receiver->WrapperSetUp(kBlock, 2, 2, 48000.0);
-  std::vector<float> left(kBlock), right(kBlock), source(kBlock * 64);
-  uint32_t x = 1;
-  for (float& s : source) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    s = static_cast<float>(0.25 * (x / 2147483647.5 - 1.0));
-  }
-  float* io[2] = {left.data(), right.data()};
-  size_t offset = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBlock; ++i) {
-      left[static_cast<size_t>(i)] = source[offset + static_cast<size_t>(i)];
-      right[static_cast<size_t>(i)] = -left[static_cast<size_t>(i)];
+  if (!sender || !receiver || receiver->Mode() != kReceiver) {
+    state.SkipWithError("no linked pair");
+  } else {
+    sender->WrapperSetUp(kBenchBlock, 2, 2, kBenchRate);
+    receiver->WrapperSetUp(kBenchBlock, 2, 2, kBenchRate);
+    std::vector<float> left(kBenchBlock), right(kBenchBlock);
+    float* io[2] = {left.data(), right.data()};
+    int pos = 0;
+    for (auto _ : state) {
+      std::copy(f.lf.begin() + pos, f.lf.begin() + pos + kBenchBlock, left.begin());
+      std::copy(f.rf.begin() + pos, f.rf.begin() + pos + kBenchBlock, right.begin());
+      sender->WrapperRender(io, io, kBenchBlock);
+      receiver->WrapperRender(io, io, kBenchBlock);
+      benchmark::DoNotOptimize(left.data());
+      pos += kBenchBlock;
+      if (pos == kBenchFrames) pos = 0;
     }
-    offset = (offset + kBlock) % source.size();
-    sender->WrapperRender(io, io, kBlock);
-    receiver->WrapperRender(io, io, kBlock);
-    benchmark::DoNotOptimize(left.data());
+    SetPerFrameCounters(state);
   }
-  state.SetItemsProcessed(state.iterations() * kBlock);
-  state.counters["ns_per_frame"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kBlock),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   delete receiver;
   delete sender;
 }
-BENCHMARK(BM_LinkedPairPerFrame);
+BENCHMARK(BM_LinkedPair);
+
+// The reference for the pair: the pre-FX and the post-FX signal (the same frames through a
+// unity chain), each into its own state.
+void BM_Ebur128Pair(benchmark::State& state) {
+  const BenchFrames& f = TheBenchFrames();
+  ebur128_state* pre = ebur128_init(2, static_cast<unsigned long>(kBenchRate),
+                                    EBUR128_MODE_M | EBUR128_MODE_S);
+  ebur128_state* post = ebur128_init(2, static_cast<unsigned long>(kBenchRate),
+                                     EBUR128_MODE_M | EBUR128_MODE_S);
+  if (!pre || !post) {
+    state.SkipWithError("ebur128_init failed");
+  } else {
+    int pos = 0;
+    for (auto _ : state) {
+      ebur128_add_frames_double(pre, f.interleaved.data() + 2 * pos, kBenchBlock);
+      ebur128_add_frames_double(post, f.interleaved.data() + 2 * pos, kBenchBlock);
+      pos += kBenchBlock;
+      if (pos == kBenchFrames) pos = 0;
+    }
+    SetPerFrameCounters(state);
+  }
+  if (pre) ebur128_destroy(&pre);
+  if (post) ebur128_destroy(&post);
+}
+BENCHMARK(BM_Ebur128Pair);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // the chain; the receiver meters both sides, matches and outputs A/B or delta.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/mevox.h"
@@ -18,6 +19,134 @@ inline double FlooredGain(double gain) {
 
 // Stands for the pre-FX sample of a frame that has none, or none that is finite.
 const double kNoPreSample = std::numeric_limits<double>::quiet_NaN();
+
+typedef double V2 __attribute__((vector_size(16)));
+
+// std::max(a, b) lane by lane, the same value in every case: a unless a < b.
+inline V2 Max(V2 a, V2 b) { return a < b ? b : a; }
+
+// A receiver chunk's flags of a frame.
+enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
+
+// What a receiver's processed frame puts out, by the block's settings: the pre-FX side (A/B
+// on A), the post-FX side (B) or the delta, each as matched in its match mode.
+enum MixKind {
+  kMixPre,           // pre
+  kMixPreGained,     // pre x pre-FX gain (gain stage)
+  kMixPost,          // post / gain difference
+  kMixPostStaged,    // post / drive x pre-FX gain (gain stage)
+  kMixPostInverse,   // post, matched by the sender's division (InverseMatch)
+  kMixDelta,         // pre - post / gain difference
+  kMixDeltaStaged,   // pre x pre-FX gain - post / drive x pre-FX gain
+  kMixDeltaInverse,  // pre x the division taken back - post
+};
+
+// One chunk's match and mix: inputs, settings, and the state the frames carry on.
+struct ChunkMix {
+  const double* pre[2];
+  const double* post[2];
+  double* out[2];
+  const unsigned char* flags;
+  const double* preLevel;
+  const double* postLevel;
+  const double* ratio;  // automatic match: each metered frame's level ratio
+  int n;
+  int match;
+  int window;
+  int count;  // the post-FX meter's count, as ProcessSample keeps it
+  double gainDiff;
+  int mute;
+  int fadeCounter;
+  double fadeLength;
+  double preGain, appliedInverse, driveDivisor;
+  int metered = 0;  // metered frames so far
+};
+
+template <int kKind>
+inline double MixSample(double pre, double post, bool hasPre, double gainDivisor,
+                        const ChunkMix& m) {
+  switch (kKind) {
+    case kMixPre: return hasPre ? pre : 0.0;
+    case kMixPreGained: return hasPre ? pre * m.preGain : 0.0;
+    case kMixPost: return post / gainDivisor;
+    case kMixPostStaged: return post / m.driveDivisor * m.preGain;
+    case kMixPostInverse: return post;
+    case kMixDelta: return hasPre ? pre - post / gainDivisor : 0.0;
+    case kMixDeltaStaged: return hasPre ? pre * m.preGain - post / m.driveDivisor * m.preGain : 0.0;
+    default: return hasPre ? pre * m.appliedInverse - post : 0.0;
+  }
+}
+
+// MatchFrame, NextFadeGain and MixFrame of each frame of the chunk. kRamp: a mute or a fade
+// may run; without, every frame's fade is 1.0 and nothing is muted.
+template <int kKind, bool kRamp>
+void MixChunk(ChunkMix& m) {
+  const bool gainStage = m.match == kMatchGainStage;
+  const bool automatic = m.match == kMatchAuto;
+  int count = m.count, k = m.metered, mute = m.mute, fadeCounter = m.fadeCounter;
+  double gainDiff = m.gainDiff;
+  for (int j = 0; j < m.n; ++j) {
+    double fade = 1.0;
+    bool muted = false;
+    if (kRamp) {
+      if (fadeCounter < 2) {
+        fadeCounter = 0;
+      } else {
+        --fadeCounter;
+        fade = 1.0 - static_cast<double>(fadeCounter) / m.fadeLength;
+      }
+      muted = mute > 0;
+      if (muted) --mute;
+    }
+    if (gainStage) gainDiff = 1.0;
+    const unsigned char flags = m.flags[j];
+    if (flags & kChunkMetered) {
+      if (count < m.window) ++count;
+      if (automatic) {
+        if (count < m.window) {
+          gainDiff = 1.0;
+        } else {
+          // A ratio that is not finite never becomes the gain: the last one stays.
+          const double ratio = m.ratio[k];
+          if (std::isfinite(ratio)) gainDiff = ratio;
+        }
+      }
+      ++k;
+    }
+    const bool hasPre = (flags & kChunkHasPre) != 0;
+    const double gainDivisor = FlooredGain(gainDiff);
+    if (kKind == kMixPost && !kRamp) {
+      // Both channels in one division.
+      const V2 v = V2{m.post[0][j], m.post[1][j]} / gainDivisor;
+      m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
+      m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
+      continue;
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+      const double o = MixSample<kKind>(m.pre[ch][j], m.post[ch][j], hasPre, gainDivisor, m);
+      // A processed frame never puts out a sample that is not finite, whatever reached it.
+      const double v = kRamp ? (muted ? 0.0 : o * fade) : o;
+      m.out[ch][j] = std::isfinite(v) ? v : 0.0;
+    }
+  }
+  if (!kRamp && fadeCounter == 1) fadeCounter = 0;
+  m.count = count;
+  m.metered = k;
+  m.mute = mute;
+  m.fadeCounter = fadeCounter;
+  m.gainDiff = gainDiff;
+}
+
+// Whether frames 0..n-1 of the four buffers are all finite: x - x is 0 for a finite x and NaN
+// else, and a NaN stays in a sum.
+bool AllFinite(const double* a, const double* b, const double* c, const double* d, int n) {
+  double s0 = 0.0, s1 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    s0 += (a[i] - a[i]) + (b[i] - b[i]);
+    s1 += (c[i] - c[i]) + (d[i] - d[i]);
+  }
+  return s0 == 0.0 && s1 == 0.0;
+}
 }  // namespace
 
 void Mevox::OnAudioBlock(double** inputs, double** outputs, int frames) {
@@ -73,10 +202,14 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* 
     preDivisor = FlooredGain(record.mPreGain.load(std::memory_order_relaxed));
     inverseDivisor = FlooredGain(record.mInverseGain.load(std::memory_order_relaxed));
   }
-  if (state == kLinkNormal) {
+  // A division by 1.0 gives the sample itself (a signalling NaN aside, which would come out
+  // quiet, and either NaN reaches the receiver as no pre-FX sample): skipped.
+  if (state == kLinkNormal && (preDivisor != 1.0 || inverseDivisor != 1.0)) {
     const int numDistinct = stereo ? 2 : 1;
-    for (int i = 0; i < frames; ++i)
-      for (int c = 0; c < numDistinct; ++c) in[c][i] = (in[c][i] / preDivisor) / inverseDivisor;
+    for (int c = 0; c < numDistinct; ++c) {
+      double* const x = in[c];
+      for (int i = 0; i < frames; ++i) x[i] = (x[i] / preDivisor) / inverseDivisor;
+    }
   }
   const int count = std::min(frames, kLinkBufferFrames);
   CopyDoublesAt(in[0], record.mBuffers[0], count, 0);
@@ -87,18 +220,34 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* 
 
 void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out,
                                 int frames) {
-  for (int i = 0; i < frames; ++i) {
-    const double l = in[0][i], r = in[1][i];
-    double ol = 0.0, orr = 0.0;
-    switch (state) {
-      case kLinkNormal: ol = l * mDrive; orr = r * mDrive; break;
-      case kLinkSilence: break;
-      case kLinkImpulse: ol = orr = i == 0 ? 1.0 : 0.0; break;
-      case kLinkBypass: ol = l; orr = r; break;
-      default: ol = l * mDrive; orr = r * mDrive; break;
-    }
-    out[0][i] = ol;
-    out[1][i] = orr;
+  const double* const l = in[0];
+  const double* const r = in[1];
+  double* const ol = out[0];
+  double* const orr = out[1];
+  const double drive = mDrive;
+  // One state for the whole block. Each frame is read before it is written, as the
+  // outputs may be the inputs (and channel 1 channel 0, in mono).
+  switch (state) {
+    case kLinkSilence:
+      for (int i = 0; i < frames; ++i) ol[i] = orr[i] = 0.0;
+      break;
+    case kLinkImpulse:
+      for (int i = 0; i < frames; ++i) ol[i] = orr[i] = i == 0 ? 1.0 : 0.0;
+      break;
+    case kLinkBypass:
+      for (int i = 0; i < frames; ++i) {
+        const double a = l[i], b = r[i];
+        ol[i] = a;
+        orr[i] = b;
+      }
+      break;
+    default:
+      for (int i = 0; i < frames; ++i) {
+        const double a = l[i] * drive, b = r[i] * drive;
+        ol[i] = a;
+        orr[i] = b;
+      }
+      break;
   }
 }
 
@@ -115,31 +264,179 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
   const double* link[2] = {record.mBuffers[0], record.mBuffers[1]};
   const double reference = DbToLinear(IsEbuMode(mMeasureMode) ? mRefLevelDb + kEbuDisplayOffsetDb
                                                               : mRefLevelDb);
-  for (int i = 0; i < frames; ++i) {
-    double post[2] = {in[0][i], in[1][i]};
-    if (!linked || state == kLinkBypass) {
+  if (!linked || state == kLinkBypass) {
+    for (int i = 0; i < frames; ++i) {
+      const double post[2] = {in[0][i], in[1][i]};
       out[0][i] = post[0];
       out[1][i] = post[1];
-      continue;
     }
-    FeedLatencyDetector(post, frames - i, frames);
-    const double fade = NextFadeGain();
+  } else if (mLatencyDetector.mActive || mLatencyDetector.mDone) {
+    // A measurement may end on any frame and reset the meters and the delay there: frame
+    // by frame.
+    for (int i = 0; i < frames; ++i) {
+      double post[2] = {in[0][i], in[1][i]};
+      FeedLatencyDetector(post, frames - i, frames);
+      const double fade = NextFadeGain();
+      double pre[2];
+      ReadPreSample(link, i, pre);
+      if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
+      const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
+      const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
+      const bool holdOff = NextHoldOff();
+      // A frame without a finite sample on either side is metered on neither, so no such
+      // sample enters a meter and the ratio of the two levels stays that of the frames both
+      // sides have.
+      const bool metered = hasPre && hasPost;
+      if (metered) MeterFrame(pre, post, holdOff, reference);
+      MatchFrame(metered, mPostMeter.WindowFull());
+      if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
+      MixFrame(pre, post, hasPre, preGain, appliedInverse, fade, out, i);
+    }
+  } else {
+    // No measurement: nothing changes the meters' set-up within the block, so each chunk
+    // gathers its frames, meters them side by side, then matches and mixes them.
+    for (int start = 0; start < frames; start += kReceiverChunk) {
+      const int n = std::min(kReceiverChunk, frames - start);
+      const int metered = GatherReceiverChunk(link, in, start, n);
+      MeterReceiverChunk(metered, reference);
+      MixReceiverChunk(in, out, start, n, preGain, appliedInverse);
+    }
+  }
+  if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
+}
+
+int Mevox::GatherReceiverChunk(const double* const* link, const double* const* in, int start,
+                               int n) {
+  ReceiverChunk& c = mChunk;
+  // The plain chunk: no latency delay, no hold-off, and every sample on both sides finite.
+  // Then each frame is metered on what the link buffers and the input hold: no copy.
+  const bool wire = mLatency == 0 || (mDelayLine[0].mLength == 0 && mDelayLine[1].mLength == 0);
+  if (wire && mHoldOffCounter < 2 && start + n <= kLinkBufferFrames &&
+      AllFinite(link[0] + start, link[1] + start, in[0] + start, in[1] + start, n)) {
+    mHoldOffCounter = 0;
+    c.preSample[0] = link[0] + start;
+    c.preSample[1] = link[1] + start;
+    c.meterSource[0] = link[0] + start;
+    c.meterSource[1] = link[1] + start;
+    c.meterSource[2] = in[0] + start;
+    c.meterSource[3] = in[1] + start;
+    std::memset(c.flags, kChunkHasPre | kChunkMetered, static_cast<size_t>(n));
+    return n;
+  }
+  for (int ch = 0; ch < 2; ++ch) c.preSample[ch] = c.pre[ch];
+  for (int ch = 0; ch < 4; ++ch) c.meterSource[ch] = c.meterIn[ch];
+  int metered = 0;
+  for (int j = 0; j < n; ++j) {
+    const int i = start + j;
+    const double post[2] = {in[0][i], in[1][i]};
     double pre[2];
     ReadPreSample(link, i, pre);
-    if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
+    c.pre[0][j] = pre[0];
+    c.pre[1][j] = pre[1];
     const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
     const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
     const bool holdOff = NextHoldOff();
-    // A frame without a finite sample on either side is metered on neither, so no such
-    // sample enters a meter and the ratio of the two levels stays that of the frames both
-    // sides have.
-    const bool metered = hasPre && hasPost;
-    if (metered) MeterFrame(pre, post, holdOff, reference);
-    MatchFrame(metered);
-    if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
-    MixFrame(pre, post, hasPre, preGain, appliedInverse, fade, out, i);
+    // As frame by frame: a frame lacking a finite sample on either side is metered on neither.
+    const bool isMetered = hasPre && hasPost;
+    c.flags[j] = static_cast<unsigned char>((hasPre ? kChunkHasPre : 0) |
+                                            (isMetered ? kChunkMetered : 0));
+    if (!isMetered) continue;
+    c.meterIn[0][metered] = holdOff ? 0.0 : pre[0];
+    c.meterIn[1][metered] = holdOff ? 0.0 : pre[1];
+    c.meterIn[2][metered] = holdOff ? 0.0 : post[0];
+    c.meterIn[3][metered] = holdOff ? 0.0 : post[1];
+    ++metered;
   }
-  if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
+  return metered;
+}
+
+void Mevox::MeterReceiverChunk(int metered, double reference) {
+  ReceiverChunk& c = mChunk;
+  c.postCountBefore = mPostMeter.mCount;
+  if (metered == 0) return;
+  LoudnessMeter::ProcessPair(mPreMeter, mPostMeter, c.meterSource[0], c.meterSource[1],
+                             c.meterSource[2], c.meterSource[3], c.preLevel, c.postLevel,
+                             metered);
+  // Per block, what frame by frame is left by the last metered frame: the held maximum
+  // (max of the levels in any order) and the pre-FX ratios to the reference.
+  double preMax = mPreMaxLoudness;
+  for (int k = 0; k < metered; ++k) preMax = std::max(preMax, c.preLevel[k]);
+  mPreMaxLoudness = preMax;
+  mPreLoudness = c.preLevel[metered - 1];
+  mPostLoudness = c.postLevel[metered - 1];
+  mPreDiff = mPreLoudness / reference;
+  mPreMaxDiff = mPreMaxLoudness / reference;
+  if (mMatchMode != kMatchAuto) return;
+  // The automatic match's ratio of every metered frame, two frames to a division; the mix
+  // takes those of frames with a full window.
+  const V2 silence{kSilenceLevel, kSilenceLevel};
+  int k = 0;
+  for (; k + 2 <= metered; k += 2) {
+    const V2 post{c.postLevel[k], c.postLevel[k + 1]};
+    const V2 pre{c.preLevel[k], c.preLevel[k + 1]};
+    const V2 ratio = Max(post, silence) / Max(pre, silence);
+    c.ratio[k] = ratio[0];
+    c.ratio[k + 1] = ratio[1];
+  }
+  if (k < metered)
+    c.ratio[k] = std::max(c.postLevel[k], kSilenceLevel) / std::max(c.preLevel[k], kSilenceLevel);
+}
+
+void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
+                             double preGain, double appliedInverse) {
+  const ReceiverChunk& c = mChunk;
+  ChunkMix mix;
+  mix.pre[0] = c.preSample[0];
+  mix.pre[1] = c.preSample[1];
+  mix.post[0] = in[0] + start;
+  mix.post[1] = in[1] + start;
+  mix.out[0] = out[0] + start;
+  mix.out[1] = out[1] + start;
+  mix.flags = c.flags;
+  mix.preLevel = c.preLevel;
+  mix.postLevel = c.postLevel;
+  mix.ratio = c.ratio;
+  mix.n = n;
+  mix.match = mMatchMode;
+  mix.window = mPostMeter.mWindowLength;
+  mix.count = c.postCountBefore;
+  mix.gainDiff = mGainDiff;
+  mix.mute = mMuteCounter;
+  mix.fadeCounter = mFadeCounter;
+  mix.fadeLength = mFadeLength;
+  mix.preGain = preGain;
+  mix.appliedInverse = appliedInverse;
+  mix.driveDivisor = FlooredGain(mDrive);
+  // The block's settings pick one loop, so no setting is looked at per frame.
+  const bool gainStage = mMatchMode == kMatchGainStage;
+  const bool inverse = !gainStage && mInverseMatch != 0;
+  int kind;
+  if (mABFX == 0) kind = gainStage ? kMixPreGained : kMixPre;
+  else if (mDeltaMonitor == 1) kind = gainStage ? kMixDeltaStaged : inverse ? kMixDeltaInverse : kMixDelta;
+  else kind = gainStage ? kMixPostStaged : inverse ? kMixPostInverse : kMixPost;
+  const bool ramp = mMuteCounter > 0 || mFadeCounter >= 2;
+  switch (kind) {
+    case kMixPre: ramp ? MixChunk<kMixPre, true>(mix) : MixChunk<kMixPre, false>(mix); break;
+    case kMixPreGained: ramp ? MixChunk<kMixPreGained, true>(mix) : MixChunk<kMixPreGained, false>(mix); break;
+    case kMixPost: ramp ? MixChunk<kMixPost, true>(mix) : MixChunk<kMixPost, false>(mix); break;
+    case kMixPostStaged: ramp ? MixChunk<kMixPostStaged, true>(mix) : MixChunk<kMixPostStaged, false>(mix); break;
+    case kMixPostInverse: ramp ? MixChunk<kMixPostInverse, true>(mix) : MixChunk<kMixPostInverse, false>(mix); break;
+    case kMixDelta: ramp ? MixChunk<kMixDelta, true>(mix) : MixChunk<kMixDelta, false>(mix); break;
+    case kMixDeltaStaged: ramp ? MixChunk<kMixDeltaStaged, true>(mix) : MixChunk<kMixDeltaStaged, false>(mix); break;
+    default: ramp ? MixChunk<kMixDeltaInverse, true>(mix) : MixChunk<kMixDeltaInverse, false>(mix); break;
+  }
+  // The post-FX difference as the last metered frame left it.
+  const int k = mix.metered;
+  if (k > 0) {
+    const double postLevel = c.postLevel[k - 1];
+    const double q = std::max(c.preLevel[k - 1], kSilenceLevel);
+    if (gainStage) mPostDiff = postLevel / q;
+    else if (mMatchMode == kMatchAuto) mPostDiff = 1.0;
+    else mPostDiff = std::max(postLevel, kSilenceLevel) / q / FlooredGain(mix.gainDiff);
+  }
+  mGainDiff = mix.gainDiff;
+  mMuteCounter = mix.mute;
+  mFadeCounter = mix.fadeCounter;
 }
 
 int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames) {
@@ -212,17 +509,21 @@ inline void Mevox::MeterFrame(const double* pre, const double* post, bool holdOf
                           : mPostMeter.ProcessSample(post[0], post[1]);
 }
 
-inline void Mevox::MatchFrame(bool metered) {
+inline void Mevox::MatchFrame(bool metered, bool windowFull) {
   if (mMatchMode == kMatchGainStage) mGainDiff = 1.0;
   if (!metered) return;
-  const double p = std::max(mPostLoudness, kSilenceLevel);
-  const double q = std::max(mPreLoudness, kSilenceLevel);
+  MatchLevels(mPreLoudness, mPostLoudness, windowFull);
+}
+
+inline void Mevox::MatchLevels(double preLevel, double postLevel, bool windowFull) {
+  const double p = std::max(postLevel, kSilenceLevel);
+  const double q = std::max(preLevel, kSilenceLevel);
   switch (mMatchMode) {
     case kMatchGainStage:
-      mPostDiff = mPostLoudness / q;
+      mPostDiff = postLevel / q;
       break;
     case kMatchAuto:
-      if (!mPostMeter.WindowFull()) {
+      if (!windowFull) {
         mGainDiff = 1.0;
       } else {
         // A ratio that is not finite never becomes the gain: the last one stays.

@@ -7,6 +7,7 @@
 #include <new>
 
 std::atomic<int32_t> gLiveInstanceCount{0};
+std::atomic<uint64_t> gLinkTableVersion{1};
 
 namespace {
 LinkChannelRecord* gTable = nullptr;

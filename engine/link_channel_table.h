@@ -66,6 +66,12 @@ LinkChannelRecord* LinkChannelTableEntries();
 // [any] Number of instances whose constructor claimed the table and whose destructor has not begun.
 extern std::atomic<int32_t> gLiveInstanceCount;
 
+// [any] Advanced, from 1, after every change of a record's mSenders or mReceivers, so a reader
+// that has seen the same value before finds nothing new in the counts. A change is made
+// first and noted after it (release); a reader loads the version (acquire) before the counts.
+extern std::atomic<uint64_t> gLinkTableVersion;
+inline void NoteLinkTableChange() { gLinkTableVersion.fetch_add(1, std::memory_order_acq_rel); }
+
 // [main] Builds the table once, while the code loads; later calls do nothing.
 void InitLinkChannelTable();
 // [any] count blocks of length doubles each, contents not set; null on allocation failure.

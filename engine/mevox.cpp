@@ -22,6 +22,7 @@ void ClaimLinkTable() {
       table[i].mSenders.store(0);
       table[i].mReceivers.store(0);
     }
+    NoteLinkTableChange();
   }
   gLiveInstanceCount.fetch_add(1);
 }
@@ -147,6 +148,7 @@ void Mevox::JoinLinkChannel() {
   LinkChannelRecord& record = LinkRecordFor(mLinkChannel);
   if (mMode == kSender) record.mSenders.fetch_add(1);
   else if (mMode == kReceiver) record.mReceivers.fetch_add(1);
+  NoteLinkTableChange();
   mJoined = true;
 }
 
@@ -154,18 +156,32 @@ void Mevox::LeaveLinkChannel() {
   LinkChannelRecord& record = LinkRecordFor(mLinkChannel);
   if (mMode == kSender) record.mSenders.fetch_sub(1);
   else if (mMode == kReceiver) record.mReceivers.fetch_sub(1);
+  NoteLinkTableChange();
 }
 
 void Mevox::RefreshLinkOccupancy() {
-  const LinkChannelRecord* table = LinkChannelTableEntries();
-  for (int i = 0; i < kLinkTableSize; ++i) {
-    mHasSender[i].store(table[i].mSenders.load(std::memory_order_relaxed) > 0,
-                        std::memory_order_relaxed);
-    mHasReceiver[i].store(table[i].mReceivers.load(std::memory_order_relaxed) > 0,
-                          std::memory_order_relaxed);
-  }
-  // The channel menu's own role follows once the layout has made it.
-  SetChannelMenuRole(mChannelPopup.load(), mMode.load());
+  // One refresh at a time: a caller that finds one running leaves its request to it, and the
+  // running one goes round again for every request that arrived meanwhile. So the flags
+  // have one writer at a time, and the last look always follows the last change.
+  if (mRefreshRequests.fetch_add(1, std::memory_order_acq_rel) != 0) return;
+  uint32_t taken = 1;
+  do {
+    // Nothing joined or left since the last look: the flags stand (the idle case).
+    const uint64_t version = gLinkTableVersion.load(std::memory_order_acquire);
+    if (version != mOccupancyVersion) {
+      const LinkChannelRecord* table = LinkChannelTableEntries();
+      for (int i = 0; i < kLinkTableSize; ++i) {
+        mHasSender[i].store(table[i].mSenders.load(std::memory_order_relaxed) > 0,
+                            std::memory_order_relaxed);
+        mHasReceiver[i].store(table[i].mReceivers.load(std::memory_order_relaxed) > 0,
+                              std::memory_order_relaxed);
+      }
+      mOccupancyVersion = version;
+    }
+    // The channel menu's own role follows once the layout has made it.
+    SetChannelMenuRole(mChannelPopup.load(), mMode.load());
+    taken = mRefreshRequests.fetch_sub(taken, std::memory_order_acq_rel) - taken;
+  } while (taken != 0);
 }
 
 Mevox* CreateMevoxInstance() {

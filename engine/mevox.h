@@ -104,7 +104,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void AutoAssignLink();
   void JoinLinkChannel();
   void LeaveLinkChannel();
-  // [any] Copies the table's counts into the occupancy flags; no lock needed.
+  // [any] Copies the table's counts into the occupancy flags when the table changed since
+  // the last copy, and hands the role to the channel menu; no lock needed.
   void RefreshLinkOccupancy();
   void MoveLink(int role, int channel);
   // Finds a channel to pair with, or rejoins the current one when none is free.
@@ -135,9 +136,21 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void ReadPreSample(const double* const* link, int i, double* pre);
   bool NextHoldOff();
   void MeterFrame(const double* pre, const double* post, bool holdOff, double reference);
-  void MatchFrame(bool metered);
+  // windowFull: the post-FX meter's window, as it stands after this frame.
+  void MatchFrame(bool metered, bool windowFull);
+  // The match of one metered frame from its two levels.
+  void MatchLevels(double preLevel, double postLevel, bool windowFull);
   void MixFrame(const double* pre, const double* post, bool hasPre, double preGain,
                 double appliedInverse, double fade, double* const* out, int i);
+  // Without a measurement, a block goes in chunks of up to kReceiverChunk frames through
+  // three steps: gather each frame's pre-FX sample and flags and the metered frames' meter
+  // inputs (returns their number), meter them on both meters side by side, then match and
+  // mix frame by frame. The same results, bit for bit, as the frame-by-frame steps.
+  int GatherReceiverChunk(const double* const* link, const double* const* in, int start,
+                          int n);
+  void MeterReceiverChunk(int metered, double reference);
+  void MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
+                        double preGain, double appliedInverse);
   // The end steps, on the frame that ended the measurement with framesLeft frames of the
   // block still to process (that one included).
   void FinishLatencyMeasurement(int framesLeft, int frames);
@@ -220,6 +233,11 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   std::atomic<bool> mHasSender[kLinkTableSize];
   std::atomic<bool> mHasReceiver[kLinkTableSize];
   std::atomic<IMyPopupMenuChannel*> mChannelPopup{nullptr};
+  // Refreshes asked for and not yet done; the caller that raises it from 0 runs them.
+  std::atomic<uint32_t> mRefreshRequests{0};
+  // The gLinkTableVersion the flags were last computed at (0: never); only the running
+  // refresh touches it.
+  uint64_t mOccupancyVersion = 0;
 
   // ---- parameter mirrors; the values here are the parameters' defaults ----
   int mLatency = 0;
@@ -260,6 +278,23 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   LoudnessMeter mPreMeter;
   LoudnessMeter mPostMeter;
   DelayLine mDelayLine[2];
+
+  // ---- the receiver's chunk scratch [audio] ----
+  static constexpr int kReceiverChunk = 128;
+  struct ReceiverChunk {
+    double meterIn[4][kReceiverChunk];  // metered frames: pre-FX ch0, ch1, post-FX ch0, ch1
+    double preLevel[kReceiverChunk];    // the two meters' levels after each metered frame
+    double postLevel[kReceiverChunk];
+    double ratio[kReceiverChunk];       // automatic match: post-FX over pre-FX level
+    double pre[2][kReceiverChunk];      // every frame's pre-FX sample (kNoPreSample: none)
+    unsigned char flags[kReceiverChunk];  // per frame: has a pre-FX sample, is metered
+    // Every frame's pre-FX sample (pre, or the link buffers themselves), and what the meters
+    // take (meterIn, or the link buffers and the input themselves).
+    const double* preSample[2] = {nullptr, nullptr};
+    const double* meterSource[4] = {nullptr, nullptr, nullptr, nullptr};
+    int postCountBefore = 0;  // the post-FX meter's count before the chunk
+  };
+  ReceiverChunk mChunk;
 
   // ---- timing; the frame counts follow the rate in InitRateDependent ----
   double mSampleRate = 44100.0;

@@ -65,6 +65,18 @@ struct LoudnessMeter {
   // is written); levels may be null when only the last level is wanted. Returns the last
   // frame's level, 0.0 when n is 0. [audio], mutex held; no allocation.
   double ProcessBlock(const double* ch0, const double* ch1, double* levels, int n);
+
+  // Meters a and b side by side over n frames (n >= 0): frame i of (a0, a1) goes to a and
+  // of (b0, b1) to b, and levelA[i], levelB[i] receive what ProcessSample would return, bit
+  // for bit, with the counts, histories and levels left as n calls of it leave them. The
+  // two meters' recursions run lane by lane in one loop, each in its own order of
+  // operations; a frame that meets a sample, an output or a power that is not finite is
+  // metered by ProcessSample itself. Meters in different modes, or in VU or Max Peak, take
+  // ProcessSample frame by frame. a and b are distinct, and the level arrays overlap no input.
+  // [audio], mutex held; no allocation.
+  static void ProcessPair(LoudnessMeter& a, LoudnessMeter& b, const double* a0,
+                          const double* a1, const double* b0, const double* b1,
+                          double* levelA, double* levelB, int n);
 };
 
 inline double LoudnessMeter::ProcessSample(double l, double r) {

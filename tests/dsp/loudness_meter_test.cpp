@@ -324,3 +324,65 @@ TEST(LoudnessMeter, NonFiniteSamplesCountAsSilence) {
     for (int n = 0; n < 1000; ++n) ASSERT_TRUE(std::isfinite(a.ProcessSample(0.1, 0.1))) << n;
   }
 }
+
+// Two meters side by side give, bit for bit, what each gives frame by frame: levels, counts,
+// levels held and filter histories, in every mode and in two different modes, across
+// blocks of any size, with samples that are not finite and frames whose filters or power
+// overflow.
+TEST(LoudnessMeter, ProcessPairMatchesFrameByFrame) {
+  const double fs = 44100.0;
+  const int total = 4000;
+  std::vector<double> l(total), r(total);
+  TestSignal sig;
+  for (int n = 0; n < total; ++n) sig.Frame(n, fs, &l[n], &r[n]);
+  l[100] = std::nan("");
+  r[200] = HUGE_VAL;
+  l[300] = 1e200;  // the power overflows
+  r[400] = -1.7976931348623157e308;  // the shelf overflows
+  std::vector<double> l2(total), r2(total);
+  for (int n = 0; n < total; ++n) {
+    l2[n] = -0.5 * r[total - 1 - n];
+    r2[n] = 0.7 * l[n];
+  }
+  for (int modeA = 0; modeA < kNumMeasureModes; ++modeA)
+    for (int modeB : {modeA, (modeA + 3) % kNumMeasureModes}) {
+      SCOPED_TRACE(testing::Message() << "modes " << modeA << " " << modeB);
+      LoudnessMeter a, b, ea, eb;
+      a.Init(0.03, fs, modeA);
+      ea.Init(0.03, fs, modeA);
+      b.Init(0.05, fs, modeB);
+      eb.Init(0.05, fs, modeB);
+      std::vector<double> expectA(total), expectB(total);
+      for (int n = 0; n < total; ++n) {
+        expectA[n] = ea.ProcessSample(l[n], r[n]);
+        expectB[n] = eb.ProcessSample(l2[n], r2[n]);
+      }
+      std::vector<double> levelA(total), levelB(total);
+      int pos = 0;
+      for (int size : {1, 0, 5, 1300, 2000, 694}) {
+        LoudnessMeter::ProcessPair(a, b, l.data() + pos, r.data() + pos, l2.data() + pos,
+                                   r2.data() + pos, levelA.data() + pos, levelB.data() + pos,
+                                   size);
+        pos += size;
+      }
+      ASSERT_EQ(pos, total);
+      for (int n = 0; n < total; ++n) {
+        ASSERT_EQ(levelA[n], expectA[n]) << n;
+        ASSERT_EQ(levelB[n], expectB[n]) << n;
+      }
+      for (const auto& [got, want] : {std::pair<LoudnessMeter*, LoudnessMeter*>{&a, &ea}, {&b, &eb}}) {
+        EXPECT_EQ(got->mCount, want->mCount);
+        EXPECT_EQ(got->mLevel, want->mLevel);
+        for (int s = 0; s < 4; ++s) {
+          const BiquadSection& x = got->mKFilter[s];
+          const BiquadSection& y = want->mKFilter[s];
+          EXPECT_EQ(x.mX0, y.mX0);
+          EXPECT_EQ(x.mX1, y.mX1);
+          EXPECT_EQ(x.mX2, y.mX2);
+          EXPECT_EQ(x.mY0, y.mY0);
+          EXPECT_EQ(x.mY1, y.mY1);
+          EXPECT_EQ(x.mY2, y.mY2);
+        }
+      }
+    }
+}

@@ -207,6 +207,48 @@ TEST_F(LinkTableTest, OccupancyFlagsFollowTheTableWithoutAChannelMenu) {
   Internals(plug).mChannelPopup.store(menu);
 }
 
+// The flags are recomputed only when the table changed since the last look: every join and
+// leave, by construction, destruction or a move, still shows at the next refresh, and
+// refreshes with nothing new keep them. Refreshes racing joins and leaves end on the table.
+TEST_F(LinkTableTest, OccupancyFollowsJoinsAndLeavesBetweenIdleRefreshes) {
+  Mevox& watcher = Add();  // sender on 1
+  const auto expectFlags = [&](int channel, bool sender, bool receiver) {
+    EXPECT_EQ(watcher.HasSender(channel), sender) << channel;
+    EXPECT_EQ(watcher.HasReceiver(channel), receiver) << channel;
+  };
+  watcher.OnPeriodicIdle();
+  expectFlags(1, true, false);
+  Add();  // receiver on 1
+  Mevox& mover = Add();  // sender on 2
+  watcher.OnPeriodicIdle();
+  expectFlags(1, true, true);
+  expectFlags(2, true, false);
+  Automate(mover, kLinkChannel, 9);
+  watcher.OnPeriodicIdle();
+  expectFlags(2, false, false);
+  expectFlags(9, true, false);
+  mPlugs.erase(mPlugs.begin() + 1);  // the receiver on 1 goes
+  for (int i = 0; i < 3; ++i) {
+    watcher.OnPeriodicIdle();
+    expectFlags(1, true, false);
+    expectFlags(9, true, false);
+  }
+
+  std::atomic<bool> stop{false};
+  std::thread refresher([&] {
+    while (!stop.load()) watcher.OnPeriodicIdle();
+  });
+  for (int round = 0; round < 20; ++round) {
+    Add();
+    if (round % 3 == 2) mPlugs.erase(mPlugs.begin() + 2);
+  }
+  stop.store(true);
+  refresher.join();
+  watcher.OnPeriodicIdle();
+  for (int c = 0; c < kLinkTableSize; ++c)
+    expectFlags(c, LinkRecordFor(c).mSenders.load() > 0, LinkRecordFor(c).mReceivers.load() > 0);
+}
+
 TEST(LinkBuffers, StartSilentAndCopyIgnoresNull) {
   LinkChannelRecord& record = LinkRecordFor(7);
   EXPECT_EQ(record.mCapacity, kLinkBufferFrames);

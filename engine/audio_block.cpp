@@ -241,13 +241,24 @@ void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out
         orr[i] = b;
       }
       break;
-    default:
-      for (int i = 0; i < frames; ++i) {
+    default: {
+      // Two frames a step: both frames of both channels read before any is written.
+      const V2 d{drive, drive};
+      int i = 0;
+      for (; i + 2 <= frames; i += 2) {
+        const V2 a = V2{l[i], l[i + 1]} * d, b = V2{r[i], r[i + 1]} * d;
+        ol[i] = a[0];
+        ol[i + 1] = a[1];
+        orr[i] = b[0];
+        orr[i + 1] = b[1];
+      }
+      for (; i < frames; ++i) {
         const double a = l[i] * drive, b = r[i] * drive;
         ol[i] = a;
         orr[i] = b;
       }
       break;
+    }
   }
 }
 

@@ -80,6 +80,67 @@ inline double MixSample(double pre, double post, bool hasPre, double gainDivisor
 // MatchFrame, NextFadeGain and MixFrame of each frame of the chunk. kRamp: a mute or a fade
 // may run; without, every frame's fade is 1.0 and nothing is muted.
 template <int kKind, bool kRamp>
+void MixChunk(ChunkMix& m);
+
+// The frames' steps of MixChunk<kMixPost, false> up to each frame's divisor, which it keeps.
+inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
+  const bool automatic = m.match == kMatchAuto;
+  int count = m.count, k = m.metered;
+  double gainDiff = m.gainDiff;
+  for (int j = begin; j < end; ++j) {
+    if (m.flags[j] & kChunkMetered) {
+      if (count < m.window) ++count;
+      if (automatic) {
+        if (count < m.window) {
+          gainDiff = 1.0;
+        } else {
+          // A ratio that is not finite never becomes the gain: the last one stays.
+          const double ratio = m.ratio[k];
+          if (std::isfinite(ratio)) gainDiff = ratio;
+        }
+      }
+      ++k;
+    }
+    divisor[j - begin] = FlooredGain(gainDiff);
+  }
+  m.count = count;
+  m.metered = k;
+  m.gainDiff = gainDiff;
+}
+
+// The post-FX side over the gain difference, without a ramp: the divisors of a run of frames
+// first, then two frames of both channels a step, the four samples read before any output is
+// written. A quotient that is not finite puts out 0.0, as frame by frame.
+template <>
+void MixChunk<kMixPost, false>(ChunkMix& m) {
+  constexpr int kRun = 64;
+  double divisor[kRun];
+  const V2 zero{0.0, 0.0};
+  for (int begin = 0; begin < m.n; begin += kRun) {
+    const int end = m.n - begin < kRun ? m.n : begin + kRun;
+    PostDivisors(m, begin, end, divisor);
+    int j = begin;
+    for (; j + 2 <= end; j += 2) {
+      const V2 g{divisor[j - begin], divisor[j - begin + 1]};
+      const V2 l = V2{m.post[0][j], m.post[0][j + 1]} / g;
+      const V2 r = V2{m.post[1][j], m.post[1][j + 1]} / g;
+      const V2 lo = (l - l) == 0.0 ? l : zero;
+      const V2 ro = (r - r) == 0.0 ? r : zero;
+      m.out[0][j] = lo[0];
+      m.out[0][j + 1] = lo[1];
+      m.out[1][j] = ro[0];
+      m.out[1][j + 1] = ro[1];
+    }
+    if (j < end) {
+      const V2 v = V2{m.post[0][j], m.post[1][j]} / divisor[j - begin];
+      m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
+      m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
+    }
+  }
+  if (m.fadeCounter == 1) m.fadeCounter = 0;
+}
+
+template <int kKind, bool kRamp>
 void MixChunk(ChunkMix& m) {
   const bool gainStage = m.match == kMatchGainStage;
   const bool automatic = m.match == kMatchAuto;

@@ -176,13 +176,6 @@ void MixChunk(ChunkMix& m) {
     }
     const bool hasPre = (flags & kChunkHasPre) != 0;
     const double gainDivisor = FlooredGain(gainDiff);
-    if (kKind == kMixPost && !kRamp) {
-      // Both channels in one division.
-      const V2 v = V2{m.post[0][j], m.post[1][j]} / gainDivisor;
-      m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
-      m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
-      continue;
-    }
     for (int ch = 0; ch < 2; ++ch) {
       const double o = MixSample<kKind>(m.pre[ch][j], m.post[ch][j], hasPre, gainDivisor, m);
       // A processed frame never puts out a sample that is not finite, whatever reached it.

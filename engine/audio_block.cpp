@@ -194,12 +194,20 @@ void MixChunk(ChunkMix& m) {
 // Whether frames 0..n-1 of the four buffers are all finite: x - x is 0 for a finite x and NaN
 // else, and a NaN stays in a sum.
 bool AllFinite(const double* a, const double* b, const double* c, const double* d, int n) {
-  double s0 = 0.0, s1 = 0.0;
-  for (int i = 0; i < n; ++i) {
-    s0 += (a[i] - a[i]) + (b[i] - b[i]);
-    s1 += (c[i] - c[i]) + (d[i] - d[i]);
+  // Two frames a step; the order of the sums changes nothing, as the answer is whether one is NaN.
+  V2 s0{0.0, 0.0}, s1{0.0, 0.0};
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const V2 va{a[i], a[i + 1]}, vb{b[i], b[i + 1]}, vc{c[i], c[i + 1]}, vd{d[i], d[i + 1]};
+    s0 += (va - va) + (vb - vb);
+    s1 += (vc - vc) + (vd - vd);
   }
-  return s0 == 0.0 && s1 == 0.0;
+  double t0 = s0[0] + s0[1], t1 = s1[0] + s1[1];
+  for (; i < n; ++i) {
+    t0 += (a[i] - a[i]) + (b[i] - b[i]);
+    t1 += (c[i] - c[i]) + (d[i] - d[i]);
+  }
+  return t0 == 0.0 && t1 == 0.0;
 }
 }  // namespace
 

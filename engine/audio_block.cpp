@@ -432,8 +432,12 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
                              metered);
   // Per block, what frame by frame is left by the last metered frame: the held maximum
   // (max of the levels in any order) and the pre-FX ratios to the reference.
-  double preMax = mPreMaxLoudness;
-  for (int k = 0; k < metered; ++k) preMax = std::max(preMax, c.preLevel[k]);
+  // Even and odd frames in two lanes: levels are never -0.0, so their order changes nothing.
+  V2 lanes{mPreMaxLoudness, mPreMaxLoudness};
+  int m = 0;
+  for (; m + 2 <= metered; m += 2) lanes = Max(lanes, V2{c.preLevel[m], c.preLevel[m + 1]});
+  double preMax = std::max(lanes[0], lanes[1]);
+  for (; m < metered; ++m) preMax = std::max(preMax, c.preLevel[m]);
   mPreMaxLoudness = preMax;
   mPreLoudness = c.preLevel[metered - 1];
   mPostLoudness = c.postLevel[metered - 1];

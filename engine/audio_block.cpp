@@ -108,6 +108,47 @@ inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
   m.gainDiff = gainDiff;
 }
 
+// Whether every frame of the run is metered, in the automatic match with the window full, and
+// every ratio it takes finite: then each frame's gain is its own ratio.
+inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
+  if (m.match != kMatchAuto || m.count < m.window) return false;
+  unsigned char all = kChunkMetered;
+  for (int j = begin; j < end; ++j) all &= m.flags[j];
+  if (!all) return false;
+  // x - x is 0 for a finite x and NaN else, and a NaN stays in a sum.
+  const double* ratio = m.ratio + m.metered;
+  double s = 0.0;
+  for (int j = 0; j < end - begin; ++j) s += ratio[j] - ratio[j];
+  return s == 0.0;
+}
+
+// PostDivisors and the mix of such a run: the divisor of a frame is its ratio, floored.
+inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
+  const double* ratio = m.ratio + m.metered - begin;
+  const V2 floor{kMinLinear, kMinLinear};
+  const V2 zero{0.0, 0.0};
+  int j = begin;
+  for (; j + 2 <= end; j += 2) {
+    const V2 q{ratio[j], ratio[j + 1]};
+    const V2 g = q > floor ? q : floor;
+    const V2 l = V2{m.post[0][j], m.post[0][j + 1]} / g;
+    const V2 r = V2{m.post[1][j], m.post[1][j + 1]} / g;
+    const V2 lo = (l - l) == 0.0 ? l : zero;
+    const V2 ro = (r - r) == 0.0 ? r : zero;
+    m.out[0][j] = lo[0];
+    m.out[0][j + 1] = lo[1];
+    m.out[1][j] = ro[0];
+    m.out[1][j + 1] = ro[1];
+  }
+  if (j < end) {
+    const V2 v = V2{m.post[0][j], m.post[1][j]} / FlooredGain(ratio[j]);
+    m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
+    m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
+  }
+  m.gainDiff = ratio[end - 1];
+  m.metered += end - begin;
+}
+
 // The post-FX side over the gain difference, without a ramp: the divisors of a run of frames
 // first, then two frames of both channels a step, the four samples read before any output is
 // written. A quotient that is not finite puts out 0.0, as frame by frame.
@@ -118,6 +159,10 @@ void MixChunk<kMixPost, false>(ChunkMix& m) {
   const V2 zero{0.0, 0.0};
   for (int begin = 0; begin < m.n; begin += kRun) {
     const int end = m.n - begin < kRun ? m.n : begin + kRun;
+    if (SteadyAutomaticRun(m, begin, end)) {
+      PostSteadyRun(m, begin, end);
+      continue;
+    }
     PostDivisors(m, begin, end, divisor);
     int j = begin;
     for (; j + 2 <= end; j += 2) {

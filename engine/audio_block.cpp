@@ -2,6 +2,7 @@
 // the chain; the receiver meters both sides, matches and outputs A/B or delta.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -112,14 +113,31 @@ inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
 // every ratio it takes finite: then each frame's gain is its own ratio.
 inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
   if (m.match != kMatchAuto || m.count < m.window) return false;
-  unsigned char all = kChunkMetered;
-  for (int j = begin; j < end; ++j) all &= m.flags[j];
-  if (!all) return false;
-  // x - x is 0 for a finite x and NaN else, and a NaN stays in a sum.
+  // Eight flags a step.
+  const int n = end - begin;
+  const unsigned char* flags = m.flags + begin;
+  constexpr uint64_t kEvery = 0x0101010101010101ull * kChunkMetered;
+  uint64_t all = kEvery;
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    uint64_t word;
+    std::memcpy(&word, flags + j, sizeof word);
+    all &= word;
+  }
+  unsigned char tail = kChunkMetered;
+  for (; j < n; ++j) tail &= flags[j];
+  if ((all & kEvery) != kEvery || !tail) return false;
+  // x - x is 0 for a finite x and NaN else, and a NaN stays in a sum; two ratios a step.
   const double* ratio = m.ratio + m.metered;
-  double s = 0.0;
-  for (int j = 0; j < end - begin; ++j) s += ratio[j] - ratio[j];
-  return s == 0.0;
+  V2 s{0.0, 0.0};
+  j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const V2 q{ratio[j], ratio[j + 1]};
+    s += q - q;
+  }
+  double t = s[0] + s[1];
+  for (; j < n; ++j) t += ratio[j] - ratio[j];
+  return t == 0.0;
 }
 
 // PostDivisors and the mix of such a run: the divisor of a frame is its ratio, floored.

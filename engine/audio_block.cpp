@@ -2,6 +2,7 @@
 // the chain; the receiver meters both sides, matches and outputs A/B or delta.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -80,6 +81,129 @@ inline double MixSample(double pre, double post, bool hasPre, double gainDivisor
 // MatchFrame, NextFadeGain and MixFrame of each frame of the chunk. kRamp: a mute or a fade
 // may run; without, every frame's fade is 1.0 and nothing is muted.
 template <int kKind, bool kRamp>
+void MixChunk(ChunkMix& m);
+
+// The frames' steps of MixChunk<kMixPost, false> up to each frame's divisor, which it keeps.
+inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
+  const bool automatic = m.match == kMatchAuto;
+  int count = m.count, k = m.metered;
+  double gainDiff = m.gainDiff;
+  for (int j = begin; j < end; ++j) {
+    if (m.flags[j] & kChunkMetered) {
+      if (count < m.window) ++count;
+      if (automatic) {
+        if (count < m.window) {
+          gainDiff = 1.0;
+        } else {
+          // A ratio that is not finite never becomes the gain: the last one stays.
+          const double ratio = m.ratio[k];
+          if (std::isfinite(ratio)) gainDiff = ratio;
+        }
+      }
+      ++k;
+    }
+    divisor[j - begin] = FlooredGain(gainDiff);
+  }
+  m.count = count;
+  m.metered = k;
+  m.gainDiff = gainDiff;
+}
+
+// Whether every frame of the run is metered, in the automatic match with the window full, and
+// every ratio it takes finite: then each frame's gain is its own ratio.
+inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
+  if (m.match != kMatchAuto || m.count < m.window) return false;
+  // Eight flags a step.
+  const int n = end - begin;
+  const unsigned char* flags = m.flags + begin;
+  constexpr uint64_t kEvery = 0x0101010101010101ull * kChunkMetered;
+  uint64_t all = kEvery;
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    uint64_t word;
+    std::memcpy(&word, flags + j, sizeof word);
+    all &= word;
+  }
+  unsigned char tail = kChunkMetered;
+  for (; j < n; ++j) tail &= flags[j];
+  if ((all & kEvery) != kEvery || !tail) return false;
+  // x - x is 0 for a finite x and NaN else, and a NaN stays in a sum; two ratios a step.
+  const double* ratio = m.ratio + m.metered;
+  V2 s{0.0, 0.0};
+  j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const V2 q{ratio[j], ratio[j + 1]};
+    s += q - q;
+  }
+  double t = s[0] + s[1];
+  for (; j < n; ++j) t += ratio[j] - ratio[j];
+  return t == 0.0;
+}
+
+// PostDivisors and the mix of such a run: the divisor of a frame is its ratio, floored.
+inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
+  const double* ratio = m.ratio + m.metered - begin;
+  const V2 floor{kMinLinear, kMinLinear};
+  const V2 zero{0.0, 0.0};
+  int j = begin;
+  for (; j + 2 <= end; j += 2) {
+    const V2 q{ratio[j], ratio[j + 1]};
+    const V2 g = q > floor ? q : floor;
+    const V2 l = V2{m.post[0][j], m.post[0][j + 1]} / g;
+    const V2 r = V2{m.post[1][j], m.post[1][j + 1]} / g;
+    const V2 lo = (l - l) == 0.0 ? l : zero;
+    const V2 ro = (r - r) == 0.0 ? r : zero;
+    m.out[0][j] = lo[0];
+    m.out[0][j + 1] = lo[1];
+    m.out[1][j] = ro[0];
+    m.out[1][j + 1] = ro[1];
+  }
+  if (j < end) {
+    const V2 v = V2{m.post[0][j], m.post[1][j]} / FlooredGain(ratio[j]);
+    m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
+    m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
+  }
+  m.gainDiff = ratio[end - 1];
+  m.metered += end - begin;
+}
+
+// The post-FX side over the gain difference, without a ramp: the divisors of a run of frames
+// first, then two frames of both channels a step, the four samples read before any output is
+// written. A quotient that is not finite puts out 0.0, as frame by frame.
+template <>
+void MixChunk<kMixPost, false>(ChunkMix& m) {
+  constexpr int kRun = 64;
+  double divisor[kRun];
+  const V2 zero{0.0, 0.0};
+  for (int begin = 0; begin < m.n; begin += kRun) {
+    const int end = m.n - begin < kRun ? m.n : begin + kRun;
+    if (SteadyAutomaticRun(m, begin, end)) {
+      PostSteadyRun(m, begin, end);
+      continue;
+    }
+    PostDivisors(m, begin, end, divisor);
+    int j = begin;
+    for (; j + 2 <= end; j += 2) {
+      const V2 g{divisor[j - begin], divisor[j - begin + 1]};
+      const V2 l = V2{m.post[0][j], m.post[0][j + 1]} / g;
+      const V2 r = V2{m.post[1][j], m.post[1][j + 1]} / g;
+      const V2 lo = (l - l) == 0.0 ? l : zero;
+      const V2 ro = (r - r) == 0.0 ? r : zero;
+      m.out[0][j] = lo[0];
+      m.out[0][j + 1] = lo[1];
+      m.out[1][j] = ro[0];
+      m.out[1][j + 1] = ro[1];
+    }
+    if (j < end) {
+      const V2 v = V2{m.post[0][j], m.post[1][j]} / divisor[j - begin];
+      m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
+      m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
+    }
+  }
+  if (m.fadeCounter == 1) m.fadeCounter = 0;
+}
+
+template <int kKind, bool kRamp>
 void MixChunk(ChunkMix& m) {
   const bool gainStage = m.match == kMatchGainStage;
   const bool automatic = m.match == kMatchAuto;
@@ -115,13 +239,6 @@ void MixChunk(ChunkMix& m) {
     }
     const bool hasPre = (flags & kChunkHasPre) != 0;
     const double gainDivisor = FlooredGain(gainDiff);
-    if (kKind == kMixPost && !kRamp) {
-      // Both channels in one division.
-      const V2 v = V2{m.post[0][j], m.post[1][j]} / gainDivisor;
-      m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
-      m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
-      continue;
-    }
     for (int ch = 0; ch < 2; ++ch) {
       const double o = MixSample<kKind>(m.pre[ch][j], m.post[ch][j], hasPre, gainDivisor, m);
       // A processed frame never puts out a sample that is not finite, whatever reached it.
@@ -140,12 +257,20 @@ void MixChunk(ChunkMix& m) {
 // Whether frames 0..n-1 of the four buffers are all finite: x - x is 0 for a finite x and NaN
 // else, and a NaN stays in a sum.
 bool AllFinite(const double* a, const double* b, const double* c, const double* d, int n) {
-  double s0 = 0.0, s1 = 0.0;
-  for (int i = 0; i < n; ++i) {
-    s0 += (a[i] - a[i]) + (b[i] - b[i]);
-    s1 += (c[i] - c[i]) + (d[i] - d[i]);
+  // Two frames a step; the order of the sums changes nothing, as the answer is whether one is NaN.
+  V2 s0{0.0, 0.0}, s1{0.0, 0.0};
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const V2 va{a[i], a[i + 1]}, vb{b[i], b[i + 1]}, vc{c[i], c[i + 1]}, vd{d[i], d[i + 1]};
+    s0 += (va - va) + (vb - vb);
+    s1 += (vc - vc) + (vd - vd);
   }
-  return s0 == 0.0 && s1 == 0.0;
+  double t0 = s0[0] + s0[1], t1 = s1[0] + s1[1];
+  for (; i < n; ++i) {
+    t0 += (a[i] - a[i]) + (b[i] - b[i]);
+    t1 += (c[i] - c[i]) + (d[i] - d[i]);
+  }
+  return t0 == 0.0 && t1 == 0.0;
 }
 }  // namespace
 
@@ -241,13 +366,24 @@ void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out
         orr[i] = b;
       }
       break;
-    default:
-      for (int i = 0; i < frames; ++i) {
+    default: {
+      // Two frames a step: both frames of both channels read before any is written.
+      const V2 d{drive, drive};
+      int i = 0;
+      for (; i + 2 <= frames; i += 2) {
+        const V2 a = V2{l[i], l[i + 1]} * d, b = V2{r[i], r[i + 1]} * d;
+        ol[i] = a[0];
+        ol[i + 1] = a[1];
+        orr[i] = b[0];
+        orr[i + 1] = b[1];
+      }
+      for (; i < frames; ++i) {
         const double a = l[i] * drive, b = r[i] * drive;
         ol[i] = a;
         orr[i] = b;
       }
       break;
+    }
   }
 }
 
@@ -359,8 +495,12 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
                              metered);
   // Per block, what frame by frame is left by the last metered frame: the held maximum
   // (max of the levels in any order) and the pre-FX ratios to the reference.
-  double preMax = mPreMaxLoudness;
-  for (int k = 0; k < metered; ++k) preMax = std::max(preMax, c.preLevel[k]);
+  // Even and odd frames in two lanes: levels are never -0.0, so their order changes nothing.
+  V2 lanes{mPreMaxLoudness, mPreMaxLoudness};
+  int m = 0;
+  for (; m + 2 <= metered; m += 2) lanes = Max(lanes, V2{c.preLevel[m], c.preLevel[m + 1]});
+  double preMax = std::max(lanes[0], lanes[1]);
+  for (; m < metered; ++m) preMax = std::max(preMax, c.preLevel[m]);
   mPreMaxLoudness = preMax;
   mPreLoudness = c.preLevel[metered - 1];
   mPostLoudness = c.postLevel[metered - 1];

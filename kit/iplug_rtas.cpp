@@ -2,9 +2,57 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kit/igraphics.h"
 #include "kit/host_controls.h"
+
+namespace {
+
+// The block's conversions, four frames a step where the target has SSE2 (the compiler's -O2
+// leaves these loops scalar). Widening is exact and narrowing rounds as a scalar conversion
+// does, so the results match the plain loops bit for bit.
+
+// Widens one input channel into its scratch and clears the matching output scratch.
+void WidenAndClear(const float* src, double* in, double* out, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128d zero = _mm_setzero_pd();
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v = _mm_loadu_ps(src + i);
+    _mm_storeu_pd(in + i, _mm_cvtps_pd(v));
+    _mm_storeu_pd(in + i + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    _mm_storeu_pd(out + i, zero);
+    _mm_storeu_pd(out + i + 2, zero);
+  }
+#endif
+  for (; i < n; ++i) {
+    in[i] = src[i];
+    out[i] = 0.0;
+  }
+}
+
+// Clears an input scratch without a connected input and its output scratch.
+void ClearBoth(double* in, double* out, int n) {
+  std::fill(in, in + n, 0.0);
+  std::fill(out, out + n, 0.0);
+}
+
+void Narrow(const double* src, float* dst, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128 lo = _mm_cvtpd_ps(_mm_loadu_pd(src + i));
+    const __m128 hi = _mm_cvtpd_ps(_mm_loadu_pd(src + i + 2));
+    _mm_storeu_ps(dst + i, _mm_movelh_ps(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = static_cast<float>(src[i]);
+}
+
+}  // namespace
 
 bool IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) {
   if (!DeclaresEffectType(WrapperEffectTypes(), numInputs, numOutputs)) return false;
@@ -49,15 +97,13 @@ void IPlugRTAS::WrapperRender(const float* const* inputs, float* const* outputs,
     const int n = std::min(blockFrames, frames - done);
     for (int c = 0; c < 2; ++c) {
       if (c < numIn && inputs[c])
-        for (int i = 0; i < n; ++i) in[c][i] = inputs[c][done + i];
+        WidenAndClear(inputs[c] + done, in[c], out[c], n);
       else
-        std::fill(in[c], in[c] + n, 0.0);
-      std::fill(out[c], out[c] + n, 0.0);
+        ClearBoth(in[c], out[c], n);
     }
     OnAudioBlock(in, out, n);
     for (int c = 0; c < numOut; ++c)
-      if (outputs[c])
-        for (int i = 0; i < n; ++i) outputs[c][done + i] = static_cast<float>(out[c][i]);
+      if (outputs[c]) Narrow(out[c], outputs[c] + done, n);
     done += n;
   }
 }

@@ -230,7 +230,17 @@ constexpr int kPassFrames = 128;
 inline void ShelfFeedForward(const SectionLanes& s, const double* a, const double* b, int n,
                              V2* ff, V2* x1, V2* x2) {
   V2 p1 = *x1, p2 = *x2;
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  // Two frames a step, so the history moves once per step.
+  for (; i + 2 <= n; i += 2) {
+    const V2 x = V2{a[i], b[i]} + 1e-25;
+    const V2 y = V2{a[i + 1], b[i + 1]} + 1e-25;
+    ff[i] = s.b0 * x + s.b1 * p1 + s.b2 * p2;
+    ff[i + 1] = s.b0 * y + s.b1 * x + s.b2 * p1;
+    p2 = x;
+    p1 = y;
+  }
+  for (; i < n; ++i) {
     const V2 x = V2{a[i], b[i]} + 1e-25;
     ff[i] = s.b0 * x + s.b1 * p1 + s.b2 * p2;
     p2 = p1;

@@ -63,6 +63,23 @@ struct ChunkMix {
   int metered = 0;  // metered frames so far
 };
 
+// A metered frame's step of the match: the post-FX meter's count moves on and, in automatic
+// match with the window full, the frame's level ratio becomes the gain difference.
+inline void MeteredFrameGain(const ChunkMix& m, bool automatic, int* count, int* k,
+                             double* gainDiff) {
+  if (*count < m.window) ++*count;
+  if (automatic) {
+    if (*count < m.window) {
+      *gainDiff = 1.0;
+    } else {
+      // A ratio that is not finite never becomes the gain: the last one stays.
+      const double ratio = m.ratio[*k];
+      if (std::isfinite(ratio)) *gainDiff = ratio;
+    }
+  }
+  ++*k;
+}
+
 template <int kKind>
 inline double MixSample(double pre, double post, bool hasPre, double gainDivisor,
                         const ChunkMix& m) {
@@ -90,17 +107,7 @@ inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
   double gainDiff = m.gainDiff;
   for (int j = begin; j < end; ++j) {
     if (m.flags[j] & kChunkMetered) {
-      if (count < m.window) ++count;
-      if (automatic) {
-        if (count < m.window) {
-          gainDiff = 1.0;
-        } else {
-          // A ratio that is not finite never becomes the gain: the last one stays.
-          const double ratio = m.ratio[k];
-          if (std::isfinite(ratio)) gainDiff = ratio;
-        }
-      }
-      ++k;
+      MeteredFrameGain(m, automatic, &count, &k, &gainDiff);
     }
     divisor[j - begin] = FlooredGain(gainDiff);
   }
@@ -225,17 +232,7 @@ void MixChunk(ChunkMix& m) {
     if (gainStage) gainDiff = 1.0;
     const unsigned char flags = m.flags[j];
     if (flags & kChunkMetered) {
-      if (count < m.window) ++count;
-      if (automatic) {
-        if (count < m.window) {
-          gainDiff = 1.0;
-        } else {
-          // A ratio that is not finite never becomes the gain: the last one stays.
-          const double ratio = m.ratio[k];
-          if (std::isfinite(ratio)) gainDiff = ratio;
-        }
-      }
-      ++k;
+      MeteredFrameGain(m, automatic, &count, &k, &gainDiff);
     }
     const bool hasPre = (flags & kChunkHasPre) != 0;
     const double gainDivisor = FlooredGain(gainDiff);

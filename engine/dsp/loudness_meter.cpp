@@ -123,6 +123,34 @@ struct SectionLanes {
   }
 };
 
+// The four K-weighting sections of both meters (shelf and high-pass of each channel), in lanes.
+struct KWeightingLanes {
+  SectionLanes shelf0, high0, shelf1, high1;
+
+  void Load(const LoudnessMeter& a, const LoudnessMeter& b) {
+    shelf0.Load(a.mKFilter[LoudnessMeter::kShelf0], b.mKFilter[LoudnessMeter::kShelf0]);
+    high0.Load(a.mKFilter[LoudnessMeter::kHighPass0], b.mKFilter[LoudnessMeter::kHighPass0]);
+    shelf1.Load(a.mKFilter[LoudnessMeter::kShelf1], b.mKFilter[LoudnessMeter::kShelf1]);
+    high1.Load(a.mKFilter[LoudnessMeter::kHighPass1], b.mKFilter[LoudnessMeter::kHighPass1]);
+  }
+  void LoadHistory(const LoudnessMeter& a, const LoudnessMeter& b) {
+    shelf0.LoadHistory(a.mKFilter[LoudnessMeter::kShelf0], b.mKFilter[LoudnessMeter::kShelf0]);
+    high0.LoadHistory(a.mKFilter[LoudnessMeter::kHighPass0],
+                      b.mKFilter[LoudnessMeter::kHighPass0]);
+    shelf1.LoadHistory(a.mKFilter[LoudnessMeter::kShelf1], b.mKFilter[LoudnessMeter::kShelf1]);
+    high1.LoadHistory(a.mKFilter[LoudnessMeter::kHighPass1],
+                      b.mKFilter[LoudnessMeter::kHighPass1]);
+  }
+  void StoreHistory(LoudnessMeter& a, LoudnessMeter& b) const {
+    shelf0.StoreHistory(a.mKFilter[LoudnessMeter::kShelf0], b.mKFilter[LoudnessMeter::kShelf0]);
+    high0.StoreHistory(a.mKFilter[LoudnessMeter::kHighPass0],
+                       b.mKFilter[LoudnessMeter::kHighPass0]);
+    shelf1.StoreHistory(a.mKFilter[LoudnessMeter::kShelf1], b.mKFilter[LoudnessMeter::kShelf1]);
+    high1.StoreHistory(a.mKFilter[LoudnessMeter::kHighPass1],
+                       b.mKFilter[LoudnessMeter::kHighPass1]);
+  }
+};
+
 // The frame count ProcessSample keeps: one more per frame up to the window length.
 void AdvanceCount(LoudnessMeter& m, int n) {
   if (m.mCount >= m.mWindowLength) return;
@@ -134,14 +162,10 @@ template <bool kWeighted, bool kAveraged>
 void MeterPairLanes(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const double* a1,
                     const double* b0, const double* b1, double* levelA, double* levelB,
                     int n) {
-  enum { kS0 = LoudnessMeter::kShelf0, kH0 = LoudnessMeter::kHighPass0,
-         kS1 = LoudnessMeter::kShelf1, kH1 = LoudnessMeter::kHighPass1 };
-  SectionLanes shelf0, high0, shelf1, high1;
+  KWeightingLanes k;
+  SectionLanes &shelf0 = k.shelf0, &high0 = k.high0, &shelf1 = k.shelf1, &high1 = k.high1;
   if (kWeighted) {
-    shelf0.Load(a.mKFilter[kS0], b.mKFilter[kS0]);
-    high0.Load(a.mKFilter[kH0], b.mKFilter[kH0]);
-    shelf1.Load(a.mKFilter[kS1], b.mKFilter[kS1]);
-    high1.Load(a.mKFilter[kH1], b.mKFilter[kH1]);
+    k.Load(a, b);
   }
   const V2 coeff{a.mCoeff, b.mCoeff};
   V2 level{a.mLevel, b.mLevel};
@@ -170,10 +194,7 @@ void MeterPairLanes(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const 
       a.mLevel = level[0];
       b.mLevel = level[1];
       if (kWeighted) {
-        shelf0.StoreHistory(a.mKFilter[kS0], b.mKFilter[kS0]);
-        high0.StoreHistory(a.mKFilter[kH0], b.mKFilter[kH0]);
-        shelf1.StoreHistory(a.mKFilter[kS1], b.mKFilter[kS1]);
-        high1.StoreHistory(a.mKFilter[kH1], b.mKFilter[kH1]);
+        k.StoreHistory(a, b);
       }
       const int countA = a.mCount, countB = b.mCount;
       const double ra = a.ProcessSample(a0[i], a1[i]);
@@ -184,10 +205,7 @@ void MeterPairLanes(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const 
       levelB[i] = rb;
       level = V2{a.mLevel, b.mLevel};
       if (kWeighted) {
-        shelf0.LoadHistory(a.mKFilter[kS0], b.mKFilter[kS0]);
-        high0.LoadHistory(a.mKFilter[kH0], b.mKFilter[kH0]);
-        shelf1.LoadHistory(a.mKFilter[kS1], b.mKFilter[kS1]);
-        high1.LoadHistory(a.mKFilter[kH1], b.mKFilter[kH1]);
+        k.LoadHistory(a, b);
       }
       continue;
     }
@@ -205,10 +223,7 @@ void MeterPairLanes(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const 
   a.mLevel = level[0];
   b.mLevel = level[1];
   if (kWeighted) {
-    shelf0.StoreHistory(a.mKFilter[kS0], b.mKFilter[kS0]);
-    high0.StoreHistory(a.mKFilter[kH0], b.mKFilter[kH0]);
-    shelf1.StoreHistory(a.mKFilter[kS1], b.mKFilter[kS1]);
-    high1.StoreHistory(a.mKFilter[kH1], b.mKFilter[kH1]);
+    k.StoreHistory(a, b);
   }
   AdvanceCount(a, n);
   AdvanceCount(b, n);
@@ -259,15 +274,11 @@ template <bool kWeighted, bool kAveraged>
 bool MeterPairPass(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const double* a1,
                    const double* b0, const double* b1, double* levelA, double* levelB,
                    int n) {
-  enum { kS0 = LoudnessMeter::kShelf0, kH0 = LoudnessMeter::kHighPass0,
-         kS1 = LoudnessMeter::kShelf1, kH1 = LoudnessMeter::kHighPass1 };
-  SectionLanes shelf0{}, high0{}, shelf1{}, high1{};
+  KWeightingLanes k{};
+  SectionLanes &shelf0 = k.shelf0, &high0 = k.high0, &shelf1 = k.shelf1, &high1 = k.high1;
   V2 ff0[kPassFrames], ff1[kPassFrames];
   if (kWeighted) {
-    shelf0.Load(a.mKFilter[kS0], b.mKFilter[kS0]);
-    high0.Load(a.mKFilter[kH0], b.mKFilter[kH0]);
-    shelf1.Load(a.mKFilter[kS1], b.mKFilter[kS1]);
-    high1.Load(a.mKFilter[kH1], b.mKFilter[kH1]);
+    k.Load(a, b);
     ShelfFeedForward(shelf0, a0, b0, n, ff0, &shelf0.x1, &shelf0.x2);
     ShelfFeedForward(shelf1, a1, b1, n, ff1, &shelf1.x1, &shelf1.x2);
   }
@@ -328,10 +339,7 @@ bool MeterPairPass(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const d
     high0.y1 = hy1L; high0.y2 = hy2L; high1.y1 = hy1R; high1.y2 = hy2R;
     high0.x0 = high0.x1; high1.x0 = high1.x1;
     high0.y0 = hyL; high1.y0 = hyR;
-    shelf0.StoreHistory(a.mKFilter[kS0], b.mKFilter[kS0]);
-    high0.StoreHistory(a.mKFilter[kH0], b.mKFilter[kH0]);
-    shelf1.StoreHistory(a.mKFilter[kS1], b.mKFilter[kS1]);
-    high1.StoreHistory(a.mKFilter[kH1], b.mKFilter[kH1]);
+    k.StoreHistory(a, b);
   }
   AdvanceCount(a, n);
   AdvanceCount(b, n);

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Every control here draws with mode 0 at full opacity; the kit lowers it while dimmed.
-const IChannelBlend kPlainBlend(IChannelBlend::kBlendNone, 1.0);
-
 void SendAction(IPlugBase* plug, int id) {
   if (plug) plug->OnParameterChange(id);
 }

@@ -5,6 +5,9 @@
 class IGraphics;
 class IPopupMenu;
 
+// Every control of the editor draws with mode 0 at full opacity; the kit lowers it while dimmed.
+inline const IChannelBlend kPlainBlend(IChannelBlend::kBlendNone, 1.0);
+
 // [any] style one point smaller: the stepped knob's value and the text labels draw a point
 // below the style they are given.
 IText LoweredBy1(const IText& style);

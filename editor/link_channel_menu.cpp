@@ -20,7 +20,7 @@ IMyPopupMenuChannel::IMyPopupMenuChannel(IPlugBase* plug, int x, int y, int para
                                          const IBitmapStrip* strip, const IText* style,
                                          const std::atomic<bool>* senderFlags,
                                          const std::atomic<bool>* receiverFlags, int flagCount)
-    : IControl(plug, IRECT(), paramIdx, IChannelBlend(IChannelBlend::kBlendNone, 1.0)),
+    : IControl(plug, IRECT(), paramIdx, kPlainBlend),
       mChannelParam(paramIdx),
       mSenderFlags(senderFlags),
       mReceiverFlags(receiverFlags),

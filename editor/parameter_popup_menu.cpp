@@ -9,7 +9,7 @@
 #include "kit/kit_controls.h"
 
 IMyPopupMenu::IMyPopupMenu(IPlugBase* plug, int x, int y, int paramIdx, const IBitmapStrip* strip)
-    : IControl(plug, IRECT(), paramIdx, IChannelBlend(IChannelBlend::kBlendNone, 1.0)),
+    : IControl(plug, IRECT(), paramIdx, kPlainBlend),
       mBitmap(strip ? *strip : IBitmapStrip()),
       mMenuParam(paramIdx),
       mChoiceCount(0) {

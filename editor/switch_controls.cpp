@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "editor/control_helpers.h"
 #include "kit/igraphics.h"
 
 namespace {
-
-const IChannelBlend kPlainBlend(IChannelBlend::kBlendNone, 1.0);
 
 // n buttons the size of the first bitmap's frame (its pixel width, unscaled), spread over the
 // control's width with the same gap after each, the last gap after the last button.

@@ -160,57 +160,55 @@ bool IKnobMultiControlTextStepped::Paint(IGraphics* graphics) {
   return PaintValueText(graphics, *this, BoundParam(), mTextRect);
 }
 
+// ---- ValueField ----
+
+template <class Ext>
+ValueField<Ext>::ValueField(IPlugBase* plug, int x, int y, int paramIdx,
+                            const IBitmapStrip& bitmap, const IText& style)
+    : Ext(plug, FrameRectAt(bitmap, x, y), paramIdx),
+      mTextRect(this->mDrawRect),
+      mPromptRect(this->mDrawRect),
+      mDisplayParam(paramIdx) {
+  this->mTextStyle = style;
+  this->mPromptOff = false;
+  this->mEntryMaxChars = 8;
+}
+
+template <class Ext>
+void ValueField<Ext>::HandlePress(int x, int y, const IMouseMod* mod) {
+  if (PressWantsDrag(*this, mod, mPromptRect)) this->HandleDragMove(x, y, 0, 0, mod);
+}
+
+template <class Ext>
+void ValueField<Ext>::HandleDoubleClick(int, int, const IMouseMod*) {
+  RestoreDefault(*this);
+}
+
+template <class Ext>
+bool ValueField<Ext>::Paint(IGraphics* graphics) {
+  return PaintValueText(graphics, *this, DisplayParam(), mTextRect);
+}
+
+template <class Ext>
+const IParam* ValueField<Ext>::DisplayParam() const {
+  return this->mOwnerPlug ? this->mOwnerPlug->ParamAt(mDisplayParam) : nullptr;
+}
+
+template class ValueField<IParameterButtonExtStepped>;
+template class ValueField<IParameterButtonExt>;
+
 // ---- IParameterButtonStepped ----
 
-IParameterButtonStepped::IParameterButtonStepped(IPlugBase* plug, int x, int y, int paramIdx,
-                                                 const IBitmapStrip& bitmap, const IText& style)
-    : IParameterButtonExtStepped(plug, FrameRectAt(bitmap, x, y), paramIdx),
-      mTextRect(mDrawRect),
-      mPromptRect(mDrawRect),
-      mDisplayParam(paramIdx) {
-  mTextStyle = style;
-  mPromptOff = false;
-  mEntryMaxChars = 8;
-}
-
-void IParameterButtonStepped::HandlePress(int x, int y, const IMouseMod* mod) {
-  if (PressWantsDrag(*this, mod, mPromptRect)) HandleDragMove(x, y, 0, 0, mod);
-}
-
 void IParameterButtonStepped::HandleDragMove(int, int, int dX, int dY, const IMouseMod* mod) {
-  const IParam* param = mOwnerPlug ? mOwnerPlug->ParamAt(mDisplayParam) : nullptr;
-  SteppedDrag(*this, param, mDragAccum, mDragRange, {mStepNormal, mStepFine, mStepCoarse}, dX, dY,
-              mod);
+  SteppedDrag(*this, DisplayParam(), mDragAccum, mDragRange, {mStepNormal, mStepFine, mStepCoarse},
+              dX, dY, mod);
 }
-
-void IParameterButtonStepped::HandleDoubleClick(int, int, const IMouseMod*) { RestoreDefault(*this); }
 
 void IParameterButtonStepped::HandleWheel(int, int, const IMouseMod* mod, int steps) {
-  const IParam* param = mOwnerPlug ? mOwnerPlug->ParamAt(mDisplayParam) : nullptr;
-  SteppedWheel(*this, param, {mStepNormal, mStepFine, mStepCoarse}, mod, steps);
-}
-
-bool IParameterButtonStepped::Paint(IGraphics* graphics) {
-  const IParam* param = mOwnerPlug ? mOwnerPlug->ParamAt(mDisplayParam) : nullptr;
-  return PaintValueText(graphics, *this, param, mTextRect);
+  SteppedWheel(*this, DisplayParam(), {mStepNormal, mStepFine, mStepCoarse}, mod, steps);
 }
 
 // ---- IParameterButton ----
-
-IParameterButton::IParameterButton(IPlugBase* plug, int x, int y, int paramIdx,
-                                   const IBitmapStrip& bitmap, const IText& style)
-    : IParameterButtonExt(plug, FrameRectAt(bitmap, x, y), paramIdx),
-      mTextRect(mDrawRect),
-      mPromptRect(mDrawRect),
-      mDisplayParam(paramIdx) {
-  mTextStyle = style;
-  mPromptOff = false;
-  mEntryMaxChars = 8;
-}
-
-void IParameterButton::HandlePress(int x, int y, const IMouseMod* mod) {
-  if (PressWantsDrag(*this, mod, mPromptRect)) HandleDragMove(x, y, 0, 0, mod);
-}
 
 void IParameterButton::HandleDragMove(int, int, int dX, int dY, const IMouseMod* mod) {
   const int size = mDragAxis == kVertical ? mDrawRect.H() : mDrawRect.W();
@@ -221,13 +219,6 @@ void IParameterButton::HandleDragMove(int, int, int dX, int dY, const IMouseMod*
   MarkChanged(true);
 }
 
-void IParameterButton::HandleDoubleClick(int, int, const IMouseMod*) { RestoreDefault(*this); }
-
 void IParameterButton::HandleWheel(int, int, const IMouseMod* mod, int steps) {
   WheelInNormalizedSteps(*this, mod, steps);
-}
-
-bool IParameterButton::Paint(IGraphics* graphics) {
-  const IParam* param = mOwnerPlug ? mOwnerPlug->ParamAt(mDisplayParam) : nullptr;
-  return PaintValueText(graphics, *this, param, mTextRect);
 }

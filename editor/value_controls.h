@@ -54,30 +54,6 @@ class IParameterButtonExtStepped : public IKnobControl {
   ~IParameterButtonExtStepped() override = default;
 };
 
-// A value text that moves in plain-unit steps (RefLevel).
-class IParameterButtonStepped : public IParameterButtonExtStepped {
- public:
-  // Sized to one frame of bitmap at (x, y); the bitmap is neither kept nor drawn.
-  IParameterButtonStepped(IPlugBase* plug, int x, int y, int paramIdx, const IBitmapStrip& bitmap,
-                          const IText& style);
-  ~IParameterButtonStepped() override = default;
-
-  void HandlePress(int x, int y, const IMouseMod* mod) override;
-  void HandleDragMove(int x, int y, int dX, int dY, const IMouseMod* mod) override;
-  void HandleDoubleClick(int x, int y, const IMouseMod* mod) override;
-  void HandleWheel(int x, int y, const IMouseMod* mod, int steps) override;
-  bool Paint(IGraphics* graphics) override;
-
-  IRECT mTextRect;
-  IRECT mPromptRect;
-  double mDragAccum = 0.0;
-  double mStepNormal = 1.0;
-  double mStepFine = 0.1;
-  double mStepCoarse = 3.0;
-  int mDragRange = -1;
-  int mDisplayParam;  // stepped and drawn; the prompt always uses the bound parameter
-};
-
 // Base of the plain value field; no operations of its own.
 class IParameterButtonExt : public IKnobControl {
  public:
@@ -86,21 +62,54 @@ class IParameterButtonExt : public IKnobControl {
   ~IParameterButtonExt() override = default;
 };
 
-// A value text that moves continuously in normalised units (Latency, RMS Window, and the
-// hidden store fields).
-class IParameterButton : public IParameterButtonExt {
+// What both value fields are over their base: a value text sized to one frame of bitmap at
+// (x, y) (the bitmap is neither kept nor drawn), with the prompt over the same rectangle, and
+// the same press, double click and paint. Each field drags and wheels in its own way.
+template <class Ext>
+class ValueField : public Ext {
  public:
-  IParameterButton(IPlugBase* plug, int x, int y, int paramIdx, const IBitmapStrip& bitmap,
-                   const IText& style);
-  ~IParameterButton() override = default;
+  ValueField(IPlugBase* plug, int x, int y, int paramIdx, const IBitmapStrip& bitmap,
+             const IText& style);
+  ~ValueField() override = default;
 
   void HandlePress(int x, int y, const IMouseMod* mod) override;
-  void HandleDragMove(int x, int y, int dX, int dY, const IMouseMod* mod) override;
   void HandleDoubleClick(int x, int y, const IMouseMod* mod) override;
-  void HandleWheel(int x, int y, const IMouseMod* mod, int steps) override;
   bool Paint(IGraphics* graphics) override;
 
   IRECT mTextRect;
   IRECT mPromptRect;
-  int mDisplayParam;
+  int mDisplayParam;  // drawn (and stepped); the prompt always uses the bound parameter
+
+ protected:
+  const IParam* DisplayParam() const;
+};
+
+extern template class ValueField<IParameterButtonExtStepped>;
+extern template class ValueField<IParameterButtonExt>;
+
+// A value text that moves in plain-unit steps (RefLevel).
+class IParameterButtonStepped : public ValueField<IParameterButtonExtStepped> {
+ public:
+  using ValueField<IParameterButtonExtStepped>::ValueField;
+  ~IParameterButtonStepped() override = default;
+
+  void HandleDragMove(int x, int y, int dX, int dY, const IMouseMod* mod) override;
+  void HandleWheel(int x, int y, const IMouseMod* mod, int steps) override;
+
+  double mDragAccum = 0.0;
+  double mStepNormal = 1.0;
+  double mStepFine = 0.1;
+  double mStepCoarse = 3.0;
+  int mDragRange = -1;
+};
+
+// A value text that moves continuously in normalised units (Latency, RMS Window, and the
+// hidden store fields).
+class IParameterButton : public ValueField<IParameterButtonExt> {
+ public:
+  using ValueField<IParameterButtonExt>::ValueField;
+  ~IParameterButton() override = default;
+
+  void HandleDragMove(int x, int y, int dX, int dY, const IMouseMod* mod) override;
+  void HandleWheel(int x, int y, const IMouseMod* mod, int steps) override;
 };

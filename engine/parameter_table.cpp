@@ -34,9 +34,8 @@ void Mevox::DeclareParameter(int id) {
   }
   switch (id) {
     case kMode:
-      param->InitChoice("Plugin Mode", mMode, 2, "", "");
-      param->AddValueText(kSender, "Sender");
-      param->AddValueText(kReceiver, "Receiver");
+      param->InitChoice("Plugin Mode", mMode, kNumLinkRoles, "", "");
+      for (int i = 0; i < kNumLinkRoles; ++i) param->AddValueText(i, PluginModeText(i));
       break;
     case kLinkChannel:
       param->InitInteger("Link", mLinkChannel, 0, kLinkTableSize - 1, "", "");

@@ -54,6 +54,17 @@ enum EActions {
 
 enum LinkRole { kSender = 0, kReceiver = 1 };
 
+constexpr int kNumLinkRoles = 2;
+
+// The Plugin Mode parameter's value text of a role; "" outside 0..1. [any], no allocation.
+constexpr const char* PluginModeText(int role) {
+  switch (role) {
+    case kSender: return "Sender";
+    case kReceiver: return "Receiver";
+    default: return "";
+  }
+}
+
 enum MatchMode { kMatchManual = 0, kMatchAuto = 1, kMatchGainStage = 2 };
 
 constexpr int kNumSnapshots = 4;

@@ -11,7 +11,6 @@
 
 namespace {
 constexpr char kNoReading[] = "----";
-constexpr int kNumDisplays = 6;
 }  // namespace
 
 void Mevox::PeriodicSection(int frames, bool linked) {

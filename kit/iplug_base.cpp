@@ -8,7 +8,7 @@
 IPlugBase::IPlugBase(int numHostParams, int numParams, const char* channelIOText,
                      const char* effectName, const char* productName, const char* makerName,
                      int versionCode, int32_t uniqueId, int32_t makerId, int latency,
-                     bool sideChain)
+                     bool /*sideChain*/)
     : mLatencySamples(latency),
       mParamTable(static_cast<size_t>(std::max(0, numParams))),
       mNumHostParams(numHostParams),
@@ -18,8 +18,7 @@ IPlugBase::IPlugBase(int numHostParams, int numParams, const char* channelIOText
       mMakerName(makerName ? makerName : ""),
       mVersionCode(versionCode),
       mUniqueId(uniqueId),
-      mMakerId(makerId),
-      mSideChain(sideChain) {}
+      mMakerId(makerId) {}
 
 IPlugBase::~IPlugBase() {
   delete mEditor;

@@ -25,6 +25,7 @@ class IPlugBase {
   // a value change carries the normalised value.
   using HostCallback = std::function<void(HostNotification, int index, double normalized)>;
 
+  // The wrapper offers the host no side-chain inputs, so sideChain is taken and not kept.
   IPlugBase(int numHostParams, int numParams, const char* channelIOText, const char* effectName,
             const char* productName, const char* makerName, int versionCode, int32_t uniqueId,
             int32_t makerId, int latency, bool sideChain);
@@ -123,7 +124,6 @@ class IPlugBase {
   std::string mChannelIOText, mEffectName, mProductName, mMakerName;
   int mVersionCode;
   int32_t mUniqueId, mMakerId;
-  bool mSideChain;
   int mInputsConnected = 0;
   int mOutputsConnected = 0;
   char mHostNameText[kHostNameTextSize] = {};

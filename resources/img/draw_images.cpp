@@ -87,6 +87,7 @@
 #include <vector>
 
 #include "engine/dsp/measure_mode.h"
+#include "engine/parameters.h"
 #include "help_text.h"
 
 namespace {
@@ -743,7 +744,9 @@ int main(int argc, char** argv) {
   out.Strip("drive_source_gain.png", 102, 102, 101, [](cairo_t* cr, int i) { Knob(cr, 102, i / 100.0); });
 
   // Frame k + 1 shows choice k, in the order of the parameter's value texts.
-  const SelectorStrip pluginMode{78, {"Sender", "Receiver"}};
+  SelectorStrip pluginMode{78, {}};
+  for (int role = 0; role < kNumLinkRoles; ++role)
+    pluginMode.choices.emplace_back(PluginModeText(role));
   SelectorStrip measureMode{80, {}};
   for (int mode = 0; mode < kNumMeasureModes; ++mode) measureMode.choices.emplace_back(MeasureModeText(mode));
   SelectorFont selectorFont{};

@@ -63,7 +63,8 @@ struct LinkChannelRecord {
 LinkChannelRecord& LinkRecordFor(int channel);
 LinkChannelRecord* LinkChannelTableEntries();
 
-// [any] Number of instances whose constructor claimed the table and whose destructor has not begun.
+// [any] Number of instances whose constructor claimed the table and whose destructor has not
+// counted it down yet (which it does after leaving its channel).
 extern std::atomic<int32_t> gLiveInstanceCount;
 
 // [any] Advanced, from 1, after every change of a record's mSenders or mReceivers, so a reader

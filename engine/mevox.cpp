@@ -191,6 +191,8 @@ Mevox* CreateMevoxInstance() {
   // Created once, even when two first calls race; lives until the process exits.
   static std::recursive_mutex factoryMutex;
   std::lock_guard<std::recursive_mutex> lock(factoryMutex);
+  // No instance without the table its pairing runs through.
+  if (!LinkChannelTableEntries()) return nullptr;
   // Nothing may escape to the host: any failure of construction reads as no instance.
   try {
     Mevox* plug = new Mevox();

@@ -209,7 +209,20 @@ void RegisterOwnBundleFolder() {
 }
 }  // namespace
 
+namespace {
+#ifdef MEVOX_TEST_TABLE_MEMORY_REFUSED
+// A test build: the link table's memory is refused, as on a host that has none to give.
+double** LinkTableBlocks(int, int) { return nullptr; }
+#else
+constexpr DoubleBlockAllocator LinkTableBlocks = AllocDoubleBlocks;
+#endif
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) HostedBundle* MevoxBundleEntry() {
+  // The table is built as the bundle loads, before the host can ask for an instance; without
+  // it the bundle does not start, and the host reports that.
+  static const bool tableReady = InitLinkChannelTable(LinkTableBlocks);
+  if (!tableReady) return nullptr;
   static MevoxHostedBundle bundle;
   static const bool registered = (RegisterOwnBundleFolder(), true);
   (void)registered;

@@ -154,5 +154,18 @@ bool ITextControl2::Paint(IGraphics* graphics) {
     MarkDirty();
   }
   if (!mPaintedLabel.mText[0]) return true;
-  return graphics->DrawTextStyled(mPaintedStyle, mPaintedLabel.mText, mDrawRect, false);
+  // Clear of the box's frame, and in a smaller type when too wide for that: clipped at the
+  // rectangle, a reading such as "-144.7" would lose its sign.
+  IRECT inner = mDrawRect;
+  if (inner.W() > 2 * kTextMargin) {
+    inner.left += kTextMargin;
+    inner.right -= kTextMargin;
+  }
+  IText fitted = mPaintedStyle;
+  IRECT measured;
+  while (fitted.mPointSize > 1 &&
+         graphics->DrawTextStyled(fitted, mPaintedLabel.mText, inner, true, &measured) &&
+         measured.W() > inner.W())
+    --fitted.mPointSize;
+  return graphics->DrawTextStyled(fitted, mPaintedLabel.mText, inner, false);
 }

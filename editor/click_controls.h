@@ -88,10 +88,12 @@ class IPushControl : public IBitmapControl {
 // writers never wait, and a paint that only meets torn reads is skipped and tried again at the
 // next redraw tick. IControl::mTextStyle holds the style given at construction; set later
 // styles through SetTextStyle, which is what Paint uses. Both lower the style's point size by
-// one, so a display is restyled with the same style it was made with.
+// one, so a display is restyled with the same style it was made with. The text keeps
+// kTextMargin pixels from the left and right edges, in a smaller size when it is too wide.
 class ITextControl2 : public IControl {
  public:
   static constexpr int kLabelCapacity = 64;  // bytes, with the terminating NUL
+  static constexpr int kTextMargin = 3;      // pixels: the box's 1-pixel frame and a gap
 
   struct LabelText {
     char mText[kLabelCapacity];

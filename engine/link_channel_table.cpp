@@ -1,21 +1,17 @@
 #include "engine/link_channel_table.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 std::atomic<int32_t> gLiveInstanceCount{0};
 std::atomic<uint64_t> gLinkTableVersion{1};
 
 namespace {
-LinkChannelRecord* gTable = nullptr;
-
-// The table exists before the host can create any instance: built while the code loads.
-struct TableLoader {
-  TableLoader() { InitLinkChannelTable(); }
-} gTableLoader;
+std::atomic<LinkChannelRecord*> gTable{nullptr};
+std::mutex gTableBuild;  // one build at a time
 }  // namespace
 
 double** AllocDoubleBlocks(int length, int count) {
@@ -40,24 +36,36 @@ void CopyDoublesAt(const double* source, double* destination, int count, int off
   std::memcpy(destination + offset, source, sizeof(double) * static_cast<size_t>(count));
 }
 
-void InitLinkChannelTable() {
-  if (gTable) return;
-  gTable = new LinkChannelRecord[kLinkTableSize];
+bool InitLinkChannelTable(DoubleBlockAllocator allocate) {
+  std::lock_guard<std::mutex> lock(gTableBuild);
+  if (gTable.load(std::memory_order_acquire)) return true;
+  // A refusal gives back all that was taken and leaves no table, which the caller reports:
+  // the loading fails, the host goes on.
+  LinkChannelRecord* table = new (std::nothrow) LinkChannelRecord[kLinkTableSize];
+  if (!table) return false;
   for (int i = 0; i < kLinkTableSize; ++i) {
-    double** blocks = AllocDoubleBlocks(kLinkBufferFrames, 2);
-    if (!blocks) std::abort();  // nothing can run without the table
+    double** blocks = allocate(kLinkBufferFrames, 2);
+    if (!blocks) {
+      while (i-- > 0)
+        for (double* buffer : table[i].mBuffers) delete[] buffer;
+      delete[] table;
+      return false;
+    }
     for (int c = 0; c < 2; ++c) {
       // Cleared, so positions no sender wrote yet read as silence.
       std::memset(blocks[c], 0, sizeof(double) * kLinkBufferFrames);
-      gTable[i].mBuffers[c] = blocks[c];
+      table[i].mBuffers[c] = blocks[c];
     }
     delete[] blocks;
   }
+  gTable.store(table, std::memory_order_release);
+  return true;
 }
 
 LinkChannelRecord* LinkChannelTableEntries() {
-  if (!gTable) InitLinkChannelTable();
-  return gTable;
+  LinkChannelRecord* table = gTable.load(std::memory_order_acquire);
+  if (!table && InitLinkChannelTable()) table = gTable.load(std::memory_order_acquire);
+  return table;
 }
 
 LinkChannelRecord& LinkRecordFor(int channel) {

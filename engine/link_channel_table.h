@@ -59,11 +59,15 @@ struct LinkChannelRecord {
 };
 
 // [any] Process-wide; created while the code loads, never freed. A channel outside the
-// table gives channel 0's record.
+// table gives channel 0's record. Only an instance's own calls need no check: no instance is
+// made without the table.
 LinkChannelRecord& LinkRecordFor(int channel);
+// [any] The table, built on the first call when the code's loading did not build it; null when
+// its memory cannot be had.
 LinkChannelRecord* LinkChannelTableEntries();
 
-// [any] Number of instances whose constructor claimed the table and whose destructor has not begun.
+// [any] Number of instances whose constructor claimed the table and whose destructor has not
+// counted it down yet (which it does after leaving its channel).
 extern std::atomic<int32_t> gLiveInstanceCount;
 
 // [any] Advanced, from 1, after every change of a record's mSenders or mReceivers, so a reader
@@ -72,9 +76,11 @@ extern std::atomic<int32_t> gLiveInstanceCount;
 extern std::atomic<uint64_t> gLinkTableVersion;
 inline void NoteLinkTableChange() { gLinkTableVersion.fetch_add(1, std::memory_order_acq_rel); }
 
-// [main] Builds the table once, while the code loads; later calls do nothing.
-void InitLinkChannelTable();
 // [any] count blocks of length doubles each, contents not set; null on allocation failure.
 double** AllocDoubleBlocks(int length, int count);
+using DoubleBlockAllocator = double** (*)(int length, int count);
+// [main] Builds the table once, taking each record's buffers from allocate, while the code
+// loads; later calls do nothing. False when the table is not there.
+bool InitLinkChannelTable(DoubleBlockAllocator allocate = AllocDoubleBlocks);
 // [any] Copies count values to destination + offset; nothing when either pointer is null.
 void CopyDoublesAt(const double* source, double* destination, int count, int offset);

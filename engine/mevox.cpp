@@ -80,18 +80,21 @@ Mevox::Mevox()
   }
 }
 
-void Mevox::ReleaseLink() {
+void Mevox::ReleaseLink(void (*between)(void*), void* context) {
   if (!mClaimed) return;
   mClaimed = false;
-  gLiveInstanceCount.fetch_sub(1);
+  // Leave first: a construction that then finds no instance alive clears the counts, and by
+  // then this instance is out of them, so the clearing cannot undo the newcomer's join.
   if (mJoined) LeaveLinkChannel();
   mJoined = false;
+  if (between) between(context);
+  gLiveInstanceCount.fetch_sub(1);
 }
 
 Mevox::~Mevox() {
   // The refresh thread reads this instance's state: stop it before any of it goes away.
   StopEditorRefresh();
-  // One count down and one leave, unless a failed construction gave them back already.
+  // One leave and one count down, unless a failed construction gave them back already.
   ReleaseLink();
   for (DelayLine& line : mDelayLine) line.Free();
 }
@@ -188,6 +191,8 @@ Mevox* CreateMevoxInstance() {
   // Created once, even when two first calls race; lives until the process exits.
   static std::recursive_mutex factoryMutex;
   std::lock_guard<std::recursive_mutex> lock(factoryMutex);
+  // No instance without the table its pairing runs through.
+  if (!LinkChannelTableEntries()) return nullptr;
   // Nothing may escape to the host: any failure of construction reads as no instance.
   try {
     Mevox* plug = new Mevox();

@@ -110,8 +110,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void MoveLink(int role, int channel);
   // Finds a channel to pair with, or rejoins the current one when none is free.
   void AutoLink();
-  // Counts the table down and leaves the channel, once.
-  void ReleaseLink();
+  // Leaves the channel and counts the table down, once. between, when given, runs between the
+  // two steps (tests place a construction there).
+  void ReleaseLink(void (*between)(void*) = nullptr, void* context = nullptr);
   // [main] Joins the editor's refresh thread, when there is an editor.
   void StopEditorRefresh();
   // [any] Posts (id, value) as the pending command of every record but this instance's own.

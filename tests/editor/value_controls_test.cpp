@@ -111,6 +111,20 @@ TEST_F(ValueControlsTest, CollectedMovementSurvivesTheRelease) {
   g->OnMouseUp(140, 300, IMouseMod());
 }
 
+// A press is a drag without movement, so it spends what an earlier drag collected, in the
+// press's own step: 5 pixels are not enough for 1 dB but give 0.1 dB with Shift, once.
+TEST_F(ValueControlsTest, APressSpendsMovementCollectedEarlier) {
+  AddKnob()->TakeValueFromPlug(0.5);
+  g->OnMouseDown(140, 300, Mods("L"));
+  DragUp(140, 300, 5, Mods("L"));
+  g->OnMouseUp(140, 300, IMouseMod());
+  EXPECT_NEAR(Plain(kDriveFX), 0.0, 1e-9);
+  Click(g, 140, 300, Mods("Ls"));
+  EXPECT_NEAR(Plain(kDriveFX), 0.1, 1e-9);
+  Click(g, 140, 300, Mods("Ls"));
+  EXPECT_NEAR(Plain(kDriveFX), 0.1, 1e-9);
+}
+
 // Movement past either end of the range is not collected: turning back moves the knob at once,
 // also in a later drag.
 TEST_F(ValueControlsTest, MovementPastTheEndOfTheRangeIsNotCollected) {

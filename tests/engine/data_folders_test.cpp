@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/igraphics.h"
@@ -173,6 +174,36 @@ TEST(PresetDump, TwentyEightLinesOfTheCurrentValues) {
       Row("kStoreSetFlag3", "0") + Row("kStorePostGain3", "0.0") +
       Row("kStoreDrive3", "-2.0", true) + "\t\t\t\t\t\t\t);\n";
   EXPECT_EQ(ReadFile(file), expected);
+}
+
+// A row prints its own parameter's value: an integer row truncates what a restore left
+// fractional, and the two rows whose ids are out of table order read their own ids.
+TEST(PresetDump, EachRowPrintsItsOwnParameter) {
+  const struct {
+    std::vector<std::pair<int, double>> values;
+    std::vector<std::pair<const char*, const char*>> rows;
+  } kCases[] = {
+      {{{kLatency, 300.7}, {kRMS_Window, 2999.9}}, {{"kLatency", "300"}, {"kRMS_Window", "2999"}}},
+      {{{kDeltaMonitor, 1}, {kDisableStoreGainDiff, 0}},
+       {{"kDeltaMonitor", "1"}, {"kDisableStoreGainDiff", "0"}}},
+      {{{kDeltaMonitor, 0}, {kDisableStoreGainDiff, 1}},
+       {{"kDeltaMonitor", "0"}, {"kDisableStoreGainDiff", "1"}}},
+  };
+  MevoxPtr plug = MakeInstance(0);
+  const std::string file = std::string(plug->mDataFolder.Get()) + "preset.txt";
+  for (const auto& c : kCases) {
+    // As a state restore sets them: clamped to the range, not rounded.
+    for (const auto& [param, value] : c.values) plug->ParamAt(param)->mPlainValue = value;
+    ShiftClickDump(*plug);
+    const std::string text = ReadFile(file);
+    for (const auto& [identifier, value] : c.rows) {
+      const std::string head = std::string("\t") + identifier + ",\t\t\t\t";
+      const size_t at = text.find(head);
+      ASSERT_NE(at, std::string::npos) << identifier;
+      const size_t from = at + head.size();
+      EXPECT_EQ(text.substr(from, text.find_first_of(",\n", from) - from), value) << identifier;
+    }
+  }
 }
 
 TEST(PresetDump, OnlyAShiftClickWrites) {

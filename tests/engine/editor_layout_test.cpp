@@ -176,6 +176,55 @@ TEST_F(EditorLayout, ButtonRowsAreLaidOutFromTheirImages) {
 
 // Backdrop, dump area, help menu, Plugin Mode, link menu and auto link in both roles; the rest
 // by role. The stored-value fields stay hidden.
+// The widest readings the displays give, painted into every display: the text's ink keeps
+// clear of the box's frame, and the sign is still there (a short bar ahead of the digits, as
+// tall as a third of them at most).
+TEST_F(EditorLayout, DisplaysDrawTheWidestReadingsWholeInsideTheirBoxes) {
+  Mevox& r = AddReceiver();
+  IGraphics* g = r.GetGUI();
+  for (int slot = 0; slot < Mevox::kNumDisplays; ++slot) {
+    const IRECT box = g->GetControl(r.DisplayControl(slot))->mDrawRect;
+    Internals(r).WriteDisplayText(slot, "");
+    g->PaintAll();
+    std::vector<uint32_t> blank;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) blank.push_back(g->PixelAt(x, y));
+    for (const char* text : {"-144.7", "-100.0", "-inf"}) {
+      Internals(r).WriteDisplayText(slot, text);
+      g->PaintAll();
+      // Inked rows of each column of the box.
+      std::vector<std::pair<int, int>> rows(static_cast<size_t>(box.W()), {box.bottom, box.top});
+      size_t i = 0;
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x, ++i)
+          if (g->PixelAt(x, y) != blank[i]) {
+            auto& span = rows[static_cast<size_t>(x - box.left)];
+            span = {std::min(span.first, y), std::max(span.second, y + 1)};
+          }
+      auto inked = [&](int col) { return rows[static_cast<size_t>(col)].first < box.bottom; };
+      int first = 0, last = box.W() - 1;
+      while (first < box.W() && !inked(first)) ++first;
+      while (last >= 0 && !inked(last)) --last;
+      ASSERT_LT(first, box.W()) << slot << " " << text;
+      EXPECT_GE(first, 2) << slot << " " << text;
+      EXPECT_LE(last, box.W() - 3) << slot << " " << text;
+      int top = box.bottom, bottom = box.top, barTop = box.bottom, barBottom = box.top;
+      int col = first;
+      for (; col < box.W() && inked(col); ++col) {
+        barTop = std::min(barTop, rows[static_cast<size_t>(col)].first);
+        barBottom = std::max(barBottom, rows[static_cast<size_t>(col)].second);
+      }
+      for (int c = first; c <= last; ++c)
+        if (inked(c)) {
+          top = std::min(top, rows[static_cast<size_t>(c)].first);
+          bottom = std::max(bottom, rows[static_cast<size_t>(c)].second);
+        }
+      EXPECT_GE(col - first, 4) << slot << " " << text;
+      EXPECT_LE(3 * (barBottom - barTop), bottom - top) << slot << " " << text;
+    }
+  }
+}
+
 TEST_F(EditorLayout, NewSenderAndReceiverShowTheirRolesControls) {
   Mevox& sender = Add();
   EXPECT_EQ(Shown(sender), (std::set<int>{0, 1, 3, 5, 6, 7, 9, 10, 11}));

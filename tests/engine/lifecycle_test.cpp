@@ -112,4 +112,23 @@ TEST(Lifecycle, DestroyedInstanceLeavesItsChannel) {
   EXPECT_EQ(LinkRecordFor(1).mSenders.load(), 1);
 }
 
+// The host may insert an instance while it removes the last one (destruction takes no lock): a
+// construction between the two steps of the release must keep its own pairing.
+TEST(Lifecycle, ConstructionDuringTheLastReleaseKeepsItsPairing) {
+  MevoxPtr last = MakeInstance(0);
+  MevoxPtr fresh;
+  Internals(*last).ReleaseLink(
+      [](void* into) { *static_cast<MevoxPtr*>(into) = MakeInstance(0); }, &fresh);
+  last.reset();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->Mode(), kSender);
+  EXPECT_EQ(fresh->LinkChannel(), 1);
+  EXPECT_EQ(LinkRecordFor(1).mSenders.load(), 1);
+  EXPECT_EQ(gLiveInstanceCount.load(), 1);
+  // So the next instance pairs with it instead of becoming a second sender.
+  MevoxPtr next = MakeInstance(0);
+  EXPECT_EQ(next->Mode(), kReceiver);
+  EXPECT_EQ(next->LinkChannel(), 1);
+}
+
 }  // namespace

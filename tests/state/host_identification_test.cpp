@@ -39,6 +39,32 @@ TEST(HostIdentification, ProductNamesByTermOrder) {
   }
 }
 
+// Each search term on its own gives its host: no term is shadowed by one tried before it.
+TEST(HostIdentification, EverySearchTermGivesItsHost) {
+  const struct {
+    const char* term;
+    HostId id;
+  } kTerms[] = {
+      {"cubase", 3},         {"reaper", 1},          {"nuendo", 4},
+      {"cakewalk", 5},       {"samplitude", 8},      {"fruity", 7},
+      {"liveprofessor", 45}, {"live", 9},            {"melodyne", 12},
+      {"vstmanlib", 13},     {"aulab", 14},          {"garageband", 22},
+      {"forte", 15},         {"chainer", 16},        {"audition", 17},
+      {"gold", 17},          {"orion", 18},          {"sawstudio", 20},
+      {"logic", 21},         {"digital", 23},        {"audiomulch", 25},
+      {"presonus", 26},      {"vst3plugintesthost", 27}, {"protools", 2},
+      {"ardour", 28},        {"standalone", 24},     {"wavelab", 29},
+      {"reason", 30},        {"gwvst", 31},          {"waveform", 32},
+      {"bitwig studio", 33}, {"vegas", 6},           {"audacity", 34},
+      {"acoustica", 35},     {"plugindoctor", 36},   {"izotope rx", 37},
+      {"savihost", 38},      {"blue cat's vst host", 39}, {"sadie", 40},
+      {"spectralayers", 41}, {"vsthost", 42},        {"vst plugin analyser", 43},
+      {"wavosaur", 44},
+  };
+  static_assert(sizeof kTerms / sizeof kTerms[0] == 43, "every term");
+  for (const auto& t : kTerms) EXPECT_EQ(HostIdFromProductName(t.term), t.id) << t.term;
+}
+
 TEST(HostIdentification, OnlyTheFirst255BytesAreSearched) {
   const std::string padding(250, 'x');
   EXPECT_EQ(HostIdFromProductName((padding + "reaper").c_str()), 0);   // ends at byte 256

@@ -59,6 +59,7 @@ struct MevoxInternals {
   void AutoAssignLink() { mPlug.AutoAssignLink(); }
   void JoinLinkChannel() { mPlug.JoinLinkChannel(); }
   void LeaveLinkChannel() { mPlug.LeaveLinkChannel(); }
+  void ReleaseLink(void (*between)(void*), void* context) { mPlug.ReleaseLink(between, context); }
   void BroadcastLinkCommand(int id, double value) { mPlug.BroadcastLinkCommand(id, value); }
   void PushParamToControls(int id, double plain) { mPlug.PushParamToControls(id, plain); }
   void UpdateDisplays() { mPlug.UpdateDisplays(); }

@@ -318,6 +318,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
 
   // Set while the parameter hook runs, so a change it makes through the kit is dropped.
   bool mInParameterChange = false;
+  // Set while a saved state is restored: the momentary switches then take their saved values
+  // without being pressed, so a session loads as it was saved.
+  bool mRestoringState = false;
 
   // ---- editor indices, set by the layout; -1 until then ----
   int mSenderBackground = -1;

@@ -89,6 +89,8 @@ void Mevox::HandleParameter(int id) {
     if (id == kLevelMatch) UpdateControlsForMode();
     return;
   }
+  // A switch saved at 1 (automation may leave it there) is no press.
+  if (mRestoringState && id >= kLinkChannelSet && id <= kBalanceGainDiff) return;
   switch (id) {
     case kMode: {
       const int role = ParamInt(kMode);

@@ -125,7 +125,8 @@ void Mevox::HandleParameter(int id) {
       member = value;
       InitMeters();
       mPreMaxLoudness = 0.0;
-      if (id == kRMS_Mode) UpdateControlsForMode();
+      // The window's grey follows the mode, and a restored window must reach its field.
+      UpdateControlsForMode();
       return;
     }
     case kGainDiffStore:

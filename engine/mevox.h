@@ -220,6 +220,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void SetEditorTooltips(bool on);
   // The editor's most recent mouse event carried Shift / Control; a button is down.
   bool EditorShift() const;
+  // The change under way comes from this editor's own mouse or wheel event, made with Shift
+  // held: only such a change is posted to the other channels.
+  bool EditorShiftEdit() const;
   bool EditorControl() const;
   bool EditorButtonDown() const;
   // Greys what a running latency measurement must not change.

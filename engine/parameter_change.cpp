@@ -33,7 +33,8 @@ void Mevox::MoveLink(int role, int channel) {
 }
 
 // A parameter whose change only sets its mirror, an int or a double member. A shared one is,
-// with Shift held, also posted to every other channel; kLevelMatch also reshapes the view.
+// when the user changed it in the editor with Shift held, also posted to every other
+// channel; kLevelMatch also reshapes the view.
 struct Mevox::MirroredParam {
   int id;
   int Mevox::*intMirror;
@@ -67,7 +68,7 @@ double Mevox::ReadMirror(const MirroredParam& entry) {
 }
 
 void Mevox::HandleParameter(int id) {
-  const bool shift = EditorShift();
+  const bool shift = EditorShiftEdit();
   for (int k = 0; k < kNumSnapshots; ++k) {
     if (id == SnapshotSetFlagParam(k)) {
       mSnapshotSet[k] = ParamInt(id);

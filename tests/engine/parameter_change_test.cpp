@@ -261,6 +261,7 @@ class PressProbe : public IControl {
   void HandlePress(int, int, const IMouseMod*) override {
     mOwnerPlug->SetParameterFromGUI(mId, mOwnerPlug->ParamAt(mId)->NormalizeValue(mValue));
   }
+  void HandleWheel(int x, int y, const IMouseMod* mod, int) override { HandlePress(x, y, mod); }
   int mId = 0;
   double mValue = 0.0;
 };
@@ -306,6 +307,12 @@ TEST(ShiftBroadcast, OnlyTheEditorsOwnShiftEventPosts) {
     Automate(*plug, c.id, c.value);
     EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kNoLinkCommand);
   }
+  // A wheel step is the user's own event as well.
+  probe->mId = kDriveFX;
+  probe->mValue = 3.0;
+  gui->OnMouseWheel(5, 605, Mods("s"), 1);
+  EXPECT_EQ(LinkRecordFor(2).ReadCommand().value, 3.0);
+  ClearAllCommands();
   // Nor while a Shift press of the editor is held: the host's change is not the user's.
   gui->OnMouseDown(200, 5, Mods("Ls"));
   Automate(*plug, kDriveFX, 6.0);
@@ -315,7 +322,8 @@ TEST(ShiftBroadcast, OnlyTheEditorsOwnShiftEventPosts) {
   ASSERT_TRUE(plug->StoreState(state));
   plug->RestoreState(state, 0);
   gui->OnMouseUp(200, 5, Mods("s"));
-  for (int c = 0; c < kLinkTableSize; ++c) EXPECT_EQ(LinkRecordFor(c).ReadCommand().id, kNoLinkCommand) << c;
+  for (int c = 0; c < kLinkTableSize; ++c)
+    EXPECT_EQ(LinkRecordFor(c).ReadCommand().id, kNoLinkCommand) << c;
 
   // A reset posts from channel 0 too, though it changes nothing there.
   Automate(*plug, kLinkChannel, 0);

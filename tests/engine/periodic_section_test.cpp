@@ -276,7 +276,9 @@ class CommandRig {
     in.mDisplayCounter = in.mDisplayInterval - 1;
     in.PeriodicSection(1, true);
   }
-  int Told(int index) const { return static_cast<int>(std::count(mTold.begin(), mTold.end(), index)); }
+  int Told(int index) const {
+    return static_cast<int>(std::count(mTold.begin(), mTold.end(), index));
+  }
   bool MetersCleared() {
     return mReceiver->PreMaxLoudness() == 0.0 && Internals(*mReceiver).mPreMeter.mCount == 0;
   }

@@ -166,7 +166,8 @@ TEST(StateChunk, RestoreSetsTheSwitchesWithoutPressingThem) {
   Automate(*plug, kLevelMatch, kMatchManual);
   Automate(*plug, kPreGainDiffStore, 6.0);
   Automate(*plug, kGainDiffStore, 4.7);
-  for (int id = kLinkChannelSet; id <= kBalanceGainDiff; ++id) plug->ParamAt(id)->mPlainValue = 1.0;
+  for (int id = kLinkChannelSet; id <= kBalanceGainDiff; ++id)
+    plug->ParamAt(id)->mPlainValue = 1.0;
   Internals(*plug).mPreMaxLoudness = 0.5;
   const std::vector<double> saved = Values(*plug);
   std::vector<uint8_t> bytes = Fetch(*plug);

@@ -77,7 +77,7 @@ void Mevox::HandleAction(int id) {
         }
         ClearMeters();
       }
-      if (EditorShift()) BroadcastLinkCommand(id, 1.0);
+      if (EditorShiftEdit()) BroadcastLinkCommand(id, 1.0);
       return;
     case kActionBalancePost:
       if (mLinkChannel > 0 && mMatchMode == kMatchManual && UsableRatio(mGainDiff, mPostDiff)) {
@@ -88,7 +88,7 @@ void Mevox::HandleAction(int id) {
           SetParameterFromGUI(kGainDiffStore, ParamAt(kGainDiffStore)->NormalizeValue(db));
         }
       }
-      if (EditorShift()) BroadcastLinkCommand(id, 1.0);
+      if (EditorShiftEdit()) BroadcastLinkCommand(id, 1.0);
       return;
     default:
       // The parameter dump plugs in here; -1 and unused ids do nothing.

@@ -112,6 +112,11 @@ bool Mevox::EditorShift() const {
   return gui && gui->mLastMod.shiftKey;
 }
 
+bool Mevox::EditorShiftEdit() const {
+  const IGraphics* gui = GetGUI();
+  return gui && gui->InOwnMouseEvent() && gui->mLastMod.shiftKey;
+}
+
 bool Mevox::EditorControl() const {
   const IGraphics* gui = GetGUI();
   return gui && gui->mLastMod.controlKey;

@@ -149,8 +149,13 @@ void Mevox::AutoAssignLink() {
 
 void Mevox::JoinLinkChannel() {
   LinkChannelRecord& record = LinkRecordFor(mLinkChannel);
-  if (mMode == kSender) record.mSenders.fetch_add(1);
-  else if (mMode == kReceiver) record.mReceivers.fetch_add(1);
+  if (mMode == kSender) {
+    record.mSenders.fetch_add(1);
+  } else if (mMode == kReceiver && record.mReceivers.fetch_add(1) <= 0 && mLinkChannel > 0) {
+    // A command waiting on a link channel that had no receiver was meant for none that is
+    // there now: the first receiver to join drops it. A post made from here on stays.
+    record.ClearCommand(record.ReadCommand());
+  }
   NoteLinkTableChange();
   mJoined = true;
 }

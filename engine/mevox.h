@@ -221,6 +221,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void SetEditorTooltips(bool on);
   // The editor's most recent mouse event carried Shift / Control; a button is down.
   bool EditorShift() const;
+  // The change under way comes from this editor's own mouse or wheel event, made with Shift
+  // held: only such a change is posted to the other channels.
+  bool EditorShiftEdit() const;
   bool EditorControl() const;
   bool EditorButtonDown() const;
   // Greys what a running latency measurement must not change.
@@ -319,6 +322,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
 
   // Set while the parameter hook runs, so a change it makes through the kit is dropped.
   bool mInParameterChange = false;
+  // Set while a saved state is restored: the momentary switches then take their saved values
+  // without being pressed, so a session loads as it was saved.
+  bool mRestoringState = false;
 
   // ---- editor indices, set by the layout; -1 until then ----
   int mSenderBackground = -1;

@@ -33,7 +33,8 @@ void Mevox::MoveLink(int role, int channel) {
 }
 
 // A parameter whose change only sets its mirror, an int or a double member. A shared one is,
-// with Shift held, also posted to every other channel; kLevelMatch also reshapes the view.
+// when the user changed it in the editor with Shift held, also posted to every other
+// channel; kLevelMatch also reshapes the view.
 struct Mevox::MirroredParam {
   int id;
   int Mevox::*intMirror;
@@ -67,7 +68,7 @@ double Mevox::ReadMirror(const MirroredParam& entry) {
 }
 
 void Mevox::HandleParameter(int id) {
-  const bool shift = EditorShift();
+  const bool shift = EditorShiftEdit();
   for (int k = 0; k < kNumSnapshots; ++k) {
     if (id == SnapshotSetFlagParam(k)) {
       mSnapshotSet[k] = ParamInt(id);
@@ -89,6 +90,8 @@ void Mevox::HandleParameter(int id) {
     if (id == kLevelMatch) UpdateControlsForMode();
     return;
   }
+  // A switch saved at 1 (automation may leave it there) is no press.
+  if (mRestoringState && id >= kLinkChannelSet && id <= kBalanceGainDiff) return;
   switch (id) {
     case kMode: {
       const int role = ParamInt(kMode);
@@ -123,7 +126,8 @@ void Mevox::HandleParameter(int id) {
       member = value;
       InitMeters();
       mPreMaxLoudness = 0.0;
-      if (id == kRMS_Mode) UpdateControlsForMode();
+      // The window's grey follows the mode, and a restored window must reach its field.
+      UpdateControlsForMode();
       return;
     }
     case kGainDiffStore:

@@ -215,6 +215,19 @@ void IGraphics::UpdatePeers(IControl* caller) {
 
 // ---- mouse ----
 
+namespace {
+// The context whose mouse event the thread is handling, if any.
+thread_local const IGraphics* tMouseEventOf = nullptr;
+}  // namespace
+
+IGraphics::MouseEventScope::MouseEventScope(const IGraphics* graphics) : mOuter(tMouseEventOf) {
+  tMouseEventOf = graphics;
+}
+
+IGraphics::MouseEventScope::~MouseEventScope() { tMouseEventOf = mOuter; }
+
+bool IGraphics::InOwnMouseEvent() const { return tMouseEventOf == this; }
+
 int IGraphics::ControlIndexAt(int x, int y) const {
   for (int i = NumControls() - 1; i >= 0; --i) {
     const IControl* control = mControlList[static_cast<size_t>(i)];
@@ -253,6 +266,7 @@ IControl* IGraphics::BeginClick(int x, int y, const IMouseMod& m, bool* handedTo
 }
 
 void IGraphics::OnMouseDown(int x, int y, const IMouseMod& mod) {
+  const MouseEventScope scope(this);
   const IMouseMod m = mod;
   bool handedToHost = false;
   IControl* control = BeginClick(x, y, m, &handedToHost);
@@ -262,12 +276,14 @@ void IGraphics::OnMouseDown(int x, int y, const IMouseMod& mod) {
 }
 
 void IGraphics::OnMouseDrag(int x, int y, int dX, int dY, const IMouseMod& mod) {
+  const MouseEventScope scope(this);
   const IMouseMod m = mod;
   mLastMod = m;
   if (IControl* control = GetControl(mCaptureIndex)) control->HandleDragMove(x, y, dX, dY, &m);
 }
 
 void IGraphics::OnMouseUp(int x, int y, const IMouseMod& mod) {
+  const MouseEventScope scope(this);
   const IMouseMod m = mod;
   mLastMod = m;
   mButtonHeld = false;
@@ -278,6 +294,7 @@ void IGraphics::OnMouseUp(int x, int y, const IMouseMod& mod) {
 }
 
 void IGraphics::OnMouseDblClick(int x, int y, const IMouseMod& mod) {
+  const MouseEventScope scope(this);
   const IMouseMod m = mod;
   bool handedToHost = false;
   IControl* control = BeginClick(x, y, m, &handedToHost);
@@ -289,6 +306,7 @@ void IGraphics::OnMouseDblClick(int x, int y, const IMouseMod& mod) {
 }
 
 void IGraphics::OnMouseWheel(int x, int y, const IMouseMod& mod, int steps) {
+  const MouseEventScope scope(this);
   IMouseMod m = mod;
   m.wheelFlag = true;
   mLastMod = m;

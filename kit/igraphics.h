@@ -124,6 +124,22 @@ class IGraphics {
   bool OnKeyDown(int x, int y, int key);
   // The control a press at (x, y) would reach, or -1.
   int ControlIndexAt(int x, int y) const;
+  // [any] Whether the calling thread is inside this context's handling of a press, drag,
+  // release, double click or wheel event, so that a change made now is the user's own, made
+  // with the keys in mLastMod. Host automation, a state restore or the audio thread is never
+  // inside one, whatever the editor recorded last.
+  bool InOwnMouseEvent() const;
+  // Marks the calling thread as inside a mouse event of graphics for the scope's life; nests.
+  class MouseEventScope {
+   public:
+    explicit MouseEventScope(const IGraphics* graphics);
+    ~MouseEventScope();
+    MouseEventScope(const MouseEventScope&) = delete;
+    MouseEventScope& operator=(const MouseEventScope&) = delete;
+
+   private:
+    const IGraphics* mOuter;
+  };
   // The tooltip of the control under the pointer while tooltips are on, else null.
   const char* CurrentTooltip() const;
 

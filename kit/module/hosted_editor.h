@@ -94,8 +94,10 @@ class HostedEditor {
     if (mGraphics) mGraphics->OnMouseWheel(x, y, KitMouseMod(mods, HostedEventKind::kWheel), steps);
   }
 
-  // The graphics context keeps the button down and the keys while the press handler runs.
+  // The graphics context keeps the button down and the keys while the press handler runs,
+  // which counts as its own mouse event.
   void PressAction(IPlugBase* plug, int id, const HostedMouseMods& mods) {
+    const IGraphics::MouseEventScope scope(mGraphics);
     if (mGraphics) {
       mGraphics->mLastMod = KitMouseMod(mods, HostedEventKind::kButton);
       mGraphics->mButtonHeld = true;

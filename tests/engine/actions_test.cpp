@@ -155,6 +155,9 @@ TEST_F(Actions, PreBalanceUsesTheMaximumOrWithControlTheCurrentLevel) {
 TEST_F(Actions, ShiftBalancePostsToEveryOtherRecordEvenUnlinked) {
   Mevox& r = Receiver();
   Automate(r, kLinkChannel, 7);
+  Click(r.GetGUI(), kBalancePostX, kBalancePostY);  // a plain click posts nothing
+  for (int c = 0; c < kLinkTableSize; ++c)
+    EXPECT_EQ(LinkRecordFor(c).ReadCommand().id, kNoLinkCommand) << c;
   Click(r.GetGUI(), kBalancePostX, kBalancePostY, Mods("Ls"));
   for (int c = 0; c < kLinkTableSize; ++c) {
     const LinkCommand cmd = LinkRecordFor(c).ReadCommand();

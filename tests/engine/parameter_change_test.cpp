@@ -6,6 +6,7 @@
 
 #include "kit/icontrol.h"
 #include "kit/igraphics.h"
+#include "support/controls_fixture.h"
 #include "support/test_host.h"
 #include "support/mevox_internals.h"
 
@@ -78,6 +79,46 @@ TEST_F(ParameterChange, MeterSettingsReinitialiseBothMeters) {
   EXPECT_EQ(Internals(plug).mPostMeter.mWindowLength, 24000);
   Automate(plug, kRMS_Mode, kEbuR128ML);
   EXPECT_EQ(Internals(plug).mPostMeter.mWindowLength, 19200);  // 400 ms whatever the window
+}
+
+// The changes that clear both meters, and those that set them up again for a new measure mode
+// or window: these also zero the pre-FX maximum and bring the view to the values in force.
+TEST_F(ParameterChange, RoleResetAndMeterSettingsClearTheMeters) {
+  struct Case {
+    int id;
+    double value;
+    bool reinitialises;
+  } cases[] = {{kMode, kSender, false},
+               {kResetPreGainDiff, 1, false},
+               {kRMS_Mode, kRmsAveraged, true},
+               {kRMS_Window, 500, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    mPlugs.clear();
+    Add();
+    Mevox& plug = Add();
+    ASSERT_EQ(plug.Mode(), kReceiver);
+    Internals(plug).mPreMaxLoudness = 0.5;
+    Internals(plug).mPreMeter.mCount = 5;
+    Internals(plug).mPostMeter.mCount = 7;
+    // Set as a restore sets it, so only the hook can bring the controls along.
+    plug.ParamAt(c.id)->mPlainValue = c.value;
+    plug.OnParameterChange(c.id);
+    EXPECT_EQ(plug.PreMaxLoudness(), 0.0);
+    EXPECT_EQ(Internals(plug).mPreMeter.mCount, 0);
+    EXPECT_EQ(Internals(plug).mPostMeter.mCount, 0);
+    if (!c.reinitialises) continue;
+    const double shown = plug.ParamAt(c.id)->GetNormalized();
+    IGraphics* gui = plug.GetGUI();
+    for (IControl* control : gui->mControlList) {
+      if (control->mBoundParam == c.id) {
+        EXPECT_EQ(control->mNormValue.Load(), shown);
+      }
+      if (control->mBoundParam == kRMS_Window) {
+        EXPECT_EQ(control->IsDimmed(), plug.MeasureMode() != kRmsAveraged);
+      }
+    }
+  }
 }
 
 TEST_F(ParameterChange, StoredGainsConvertAtTheFloor) {
@@ -208,47 +249,88 @@ TEST_F(ParameterChange, BroadcastPostsToEveryOtherRecord) {
 
 namespace {
 
-IMouseMod Shift() {
-  IMouseMod mod;
-  mod.leftButton = true;
-  mod.shiftKey = true;
-  return mod;
-}
-
 void ClearAllCommands() {
   for (int c = 0; c < kLinkTableSize; ++c)
     LinkRecordFor(c).ClearCommand(LinkRecordFor(c).ReadCommand());
 }
 
-// The editor's most recent mouse event carried Shift: a change from any source posts.
-TEST(ShiftBroadcast, ChangesFromAnySourcePostWhileShiftIsHeld) {
+// A control whose press makes one change as a bound control's press makes it.
+class PressProbe : public IControl {
+ public:
+  explicit PressProbe(IPlugBase* plug) : IControl(plug, IRECT(0, 600, 10, 610)) {}
+  void HandlePress(int, int, const IMouseMod*) override {
+    mOwnerPlug->SetParameterFromGUI(mId, mOwnerPlug->ParamAt(mId)->NormalizeValue(mValue));
+  }
+  void HandleWheel(int x, int y, const IMouseMod* mod, int) override { HandlePress(x, y, mod); }
+  int mId = 0;
+  double mValue = 0.0;
+};
+
+// Only a change made by the editor's own mouse event with Shift held posts; automation, a
+// restore and the editor's other events never do, whatever modifiers it recorded last.
+TEST(ShiftBroadcast, OnlyTheEditorsOwnShiftEventPosts) {
   MevoxPtr plug = MakeInstance(512, 2, 48000.0);
   IGraphics* gui = plug->GetGUI();
+  auto* probe = new PressProbe(plug.get());
+  gui->AddControl(probe);
   ClearAllCommands();
-  Automate(*plug, kDriveFX, 3.5);
-  EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kNoLinkCommand);
-
-  gui->OnMouseDown(200, 5, Shift());  // over the bare background: only the state is kept
   struct Case {
     int id;
-    double value, posted;
-  } cases[] = {{kActive, 0.0, 0.0},        {kDriveFX, -2.5, -2.5}, {kABFX, 0.0, 0.0},
-               {kLevelMatch, 2.0, 2.0},    {kDeltaMonitor, 1.0, 1.0},
-               {kDisableStoreGainDiff, 1, 1}, {kResetPreGainDiff, 1, 1},
-               {kResetSenderRMSDB, 1, 1},  {kResetGainDiff, 1, 1}};
+    double value;
+    int postedId;  // kNoLinkCommand: no post
+    double posted;
+  } cases[] = {{kActive, 0.0, kActive, 0.0},
+               {kDriveFX, -2.5, kDriveFX, -2.5},
+               {kABFX, 0.0, kABFX, 0.0},
+               {kLevelMatch, 2.0, kLevelMatch, 2.0},
+               {kDeltaMonitor, 1.0, kDeltaMonitor, 1.0},
+               {kDisableStoreGainDiff, 1, kDisableStoreGainDiff, 1},
+               {kResetPreGainDiff, 1, kResetPreGainDiff, 1},
+               {kResetSenderRMSDB, 1, kResetSenderRMSDB, 1},
+               {kResetGainDiff, 1, kResetGainDiff, 1},
+               {kResetGainDiff, 0, kNoLinkCommand, 0},  // a push button's release
+               {kInverseMatch, 1, kNoLinkCommand, 0},
+               {kRefLevel, -10.0, kNoLinkCommand, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    Automate(*plug, c.id, c.value);
+    probe->mId = c.id;
+    probe->mValue = c.value;
+    Click(gui, 5, 605, Mods("Ls"));
     const LinkCommand command = LinkRecordFor(2).ReadCommand();
-    EXPECT_EQ(command.id, c.id);
-    EXPECT_EQ(command.value, c.posted);
+    EXPECT_EQ(command.id, c.postedId);
+    if (c.postedId != kNoLinkCommand) {
+      EXPECT_EQ(command.value, c.posted);
+    }
     EXPECT_EQ(LinkRecordFor(1).ReadCommand().id, kNoLinkCommand);  // never its own channel
+    // The same change from the host, with the Shift of that click still the last recorded.
+    ClearAllCommands();
+    Automate(*plug, c.id, c.value);
+    EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kNoLinkCommand);
   }
-  // Cases that do not broadcast, and releases of the push buttons, leave the post alone.
-  Automate(*plug, kRefLevel, -10.0);
-  Automate(*plug, kResetGainDiff, 0);
-  EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kResetGainDiff);
-  gui->OnMouseUp(200, 5, IMouseMod());
+  // A wheel step is the user's own event as well.
+  probe->mId = kDriveFX;
+  probe->mValue = 3.0;
+  gui->OnMouseWheel(5, 605, Mods("s"), 1);
+  EXPECT_EQ(LinkRecordFor(2).ReadCommand().value, 3.0);
+  ClearAllCommands();
+  // Nor while a Shift press of the editor is held: the host's change is not the user's.
+  gui->OnMouseDown(200, 5, Mods("Ls"));
+  Automate(*plug, kDriveFX, 6.0);
+  EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kNoLinkCommand);
+  // A restore made then posts nothing either.
+  StateBuffer state;
+  ASSERT_TRUE(plug->StoreState(state));
+  plug->RestoreState(state, 0);
+  gui->OnMouseUp(200, 5, Mods("s"));
+  for (int c = 0; c < kLinkTableSize; ++c)
+    EXPECT_EQ(LinkRecordFor(c).ReadCommand().id, kNoLinkCommand) << c;
+
+  // A reset posts from channel 0 too, though it changes nothing there.
+  Automate(*plug, kLinkChannel, 0);
+  probe->mId = kResetPreGainDiff;
+  probe->mValue = 1;
+  Click(gui, 5, 605, Mods("Ls"));
+  EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kResetPreGainDiff);
   ClearAllCommands();
 }
 

@@ -3,6 +3,7 @@
 // measured one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -246,6 +247,176 @@ TEST_F(PeriodicSection, PostedResetsAndBalancesActDirectly) {
   rig.Render(44544);
   EXPECT_EQ(r.ParamAt(kGainDiffStore)->Value(), gain);
   EXPECT_EQ(LinkRecordFor(1).ReadCommand().id, kNoLinkCommand);
+}
+
+// A receiver on channel 1 behind its sender, in manual match with a pre-FX gain of +6 dB and a
+// gain difference of -2 dB, levels for the balances to read and meters that hold something.
+class CommandRig {
+ public:
+  CommandRig() {
+    Mevox& r = *mReceiver;
+    EXPECT_EQ(r.Mode(), kReceiver);
+    Automate(r, kLevelMatch, kMatchManual);
+    Automate(r, kPreGainDiffStore, 6.0);
+    Automate(r, kGainDiffStore, -2.0);
+    MevoxInternals in = Internals(r);
+    in.mPreDiff = 4.0;
+    in.mPreMaxDiff = 2.0;
+    in.mPostDiff = 0.5;
+    in.mPreMaxLoudness = 0.3;
+    in.mPreMeter.mCount = 5;
+    r.SetHostCallback([this](HostNotification kind, int index, double) {
+      if (kind == kHostValueChanged) mTold.push_back(index);
+    });
+  }
+  // Posts the command to the receiver's channel and runs its next periodic section.
+  void Apply(int id, double value) {
+    LinkRecordFor(1).PostCommand(id, value);
+    MevoxInternals in = Internals(*mReceiver);
+    in.mDisplayCounter = in.mDisplayInterval - 1;
+    in.PeriodicSection(1, true);
+  }
+  int Told(int index) const {
+    return static_cast<int>(std::count(mTold.begin(), mTold.end(), index));
+  }
+  bool MetersCleared() {
+    return mReceiver->PreMaxLoudness() == 0.0 && Internals(*mReceiver).mPreMeter.mCount == 0;
+  }
+
+  MevoxPtr mSender = MakeInstance(512, 2, 44100.0);
+  MevoxPtr mReceiver = MakeInstance(512, 2, 44100.0);
+  std::vector<int> mTold;
+};
+
+// The six settings arrive as the user's edit of the receiver's controls: the parameter and
+// its mirror take the posted value and the host is told once.
+TEST_F(PeriodicSection, APostedSettingIsTheUsersEditAtTheNextSection) {
+  using Mirror = double (*)(MevoxInternals&);
+  struct Case {
+    int id;
+    double value;
+    Mirror mirror;
+  } cases[] = {
+      {kActive, 0, [](MevoxInternals& in) -> double { return in.mActive; }},
+      {kDriveFX, -4.5, [](MevoxInternals& in) -> double { return in.mDriveFXDb; }},
+      {kABFX, 0, [](MevoxInternals& in) -> double { return in.mABFX; }},
+      {kLevelMatch, kMatchGainStage, [](MevoxInternals& in) -> double { return in.mMatchMode; }},
+      {kDeltaMonitor, 1, [](MevoxInternals& in) -> double { return in.mDeltaMonitor; }},
+      {kDisableStoreGainDiff, 1,
+       [](MevoxInternals& in) -> double { return in.mDisableStoreGainDiff; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CommandRig rig;
+    ASSERT_NE(rig.mReceiver->ParamAt(c.id)->Value(), c.value);
+    rig.Apply(c.id, c.value);
+    EXPECT_EQ(rig.mReceiver->ParamAt(c.id)->Value(), c.value);
+    MevoxInternals in = Internals(*rig.mReceiver);
+    EXPECT_EQ(c.mirror(in), c.value);
+    EXPECT_EQ(rig.Told(c.id), 1);
+    EXPECT_EQ(LinkRecordFor(1).ReadCommand().id, kNoLinkCommand);
+  }
+}
+
+// Resets and balances act directly on the gains, each in the match modes it applies to,
+// clearing the meters where the local control does; the posted value does not count.
+TEST_F(PeriodicSection, EachPostedResetAndBalanceActsInTheModesItAppliesTo) {
+  const double pre = 6.0, gain = -2.0;
+  struct Case {
+    int id;
+    int match;
+    double preDb, gainDb;
+    bool clears;
+  } cases[] = {
+      {kResetPreGainDiff, kMatchManual, 0.0, gain, true},
+      {kResetSenderRMSDB, kMatchManual, pre, gain, true},
+      {kResetGainDiff, kMatchManual, pre, 0.0, false},
+      {kResetGainDiff, kMatchAuto, pre, gain, false},
+      // From the maximum (2.0), not the current level (4.0).
+      {kActionBalancePre, kMatchManual, LinearToDb(DbToLinear(pre) * 2.0), gain, true},
+      {kActionBalancePost, kMatchManual, pre, LinearToDb(DbToLinear(gain) * 0.5), false},
+      {kActionBalancePost, kMatchAuto, pre, gain, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " in match mode " << c.match);
+    CommandRig rig;
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kDisableStoreGainDiff, 1);  // no follow in automatic match
+    Automate(r, kLevelMatch, c.match);
+    rig.Apply(c.id, 0.0);
+    EXPECT_NEAR(r.ParamAt(kPreGainDiffStore)->Value(), c.preDb, 1e-9);
+    EXPECT_NEAR(r.ParamAt(kGainDiffStore)->Value(), c.gainDb, 1e-9);
+    EXPECT_NEAR(r.PreGain(), DbToLinear(c.preDb), 1e-9);
+    EXPECT_NEAR(r.GainDiff(), DbToLinear(c.gainDb), 1e-9);
+    EXPECT_EQ(rig.MetersCleared(), c.clears);
+    EXPECT_EQ(LinkRecordFor(1).ReadCommand().id, kNoLinkCommand);
+  }
+}
+
+// The command comes first: a posted switch to automatic match lets the stored gain follow
+// the measured one in the same section.
+TEST_F(PeriodicSection, ThePostedCommandRunsBeforeTheAutomaticFollow) {
+  CommandRig rig;
+  Internals(*rig.mReceiver).mGainDiff = 2.0;
+  rig.Apply(kLevelMatch, kMatchAuto);
+  EXPECT_EQ(rig.mReceiver->MatchMode(), kMatchAuto);
+  EXPECT_NEAR(rig.mReceiver->ParamAt(kGainDiffStore)->Value(), LinearToDb(2.0), 1e-9);
+}
+
+// A command applied from another pair's post is not posted again, whatever modifiers the
+// applying editor recorded last; so a plain click that undoes a Shift-click stays undone.
+TEST_F(PeriodicSection, AnAppliedPostIsNeverPostedAgain) {
+  PairRig one(512, 44100.0), two(512, 44100.0);
+  one.SetSource(NoiseSource(0.1, 1));
+  two.SetSource(NoiseSource(0.1, 2));
+  Mevox& r1 = *one.mReceiver;
+  Mevox& r2 = *two.mReceiver;
+  one.Render(44544);
+  two.Render(44544);
+  r2.GetGUI()->OnMouseOver(200, 5, Mods("s"));  // the pointer over R2's editor, Shift held
+  IGraphics* g1 = r1.GetGUI();
+  IControl* ab = nullptr;
+  for (IControl* control : g1->mControlList)
+    if (control->mBoundParam == kABFX) ab = control;
+  ASSERT_NE(ab, nullptr);
+  const int x = ab->mDrawRect.left + 4, y = ab->mDrawRect.top + 4;
+  Click(g1, x, y, Mods("Ls"));
+  ASSERT_EQ(r1.ParamAt(kABFX)->Value(), 0.0);
+  Click(g1, x, y);  // back to 1; a plain click posts nothing
+  ASSERT_EQ(r1.ParamAt(kABFX)->Value(), 1.0);
+  EXPECT_EQ(LinkRecordFor(1).ReadCommand().id, kNoLinkCommand);
+  EXPECT_EQ(LinkRecordFor(2).ReadCommand().value, 0.0);
+
+  two.Render(44544);
+  EXPECT_EQ(r2.ParamAt(kABFX)->Value(), 0.0);
+  EXPECT_EQ(LinkRecordFor(1).ReadCommand().id, kNoLinkCommand);
+  one.Render(44544);
+  EXPECT_EQ(r1.ParamAt(kABFX)->Value(), 1.0);
+}
+
+// A post waits on a channel without a receiver, but is not for one that joins it later.
+TEST_F(PeriodicSection, AReceiverThatJoinsDropsAPostMadeBeforeIt) {
+  PairRig one(512, 44100.0);
+  one.SetSource(NoiseSource(0.1, 1));
+  one.Render(44544);
+  IGraphics* g1 = one.mReceiver->GetGUI();
+  Click(g1, 20, 345, Mods("Ls"));  // Active off, posted to every other channel
+  Click(g1, 20, 345);              // and on again with a plain click
+  ASSERT_EQ(one.mReceiver->ParamAt(kActive)->Value(), 1.0);
+  ASSERT_EQ(LinkRecordFor(2).ReadCommand().id, kActive);
+
+  PairRig two(512, 44100.0);
+  two.SetSource(NoiseSource(0.1, 2));
+  ASSERT_EQ(two.mReceiver->LinkChannel(), 2);
+  two.Render(2 * 44544);
+  EXPECT_EQ(two.mReceiver->ParamAt(kActive)->Value(), 1.0);
+  EXPECT_EQ(Internals(*two.mReceiver).mActive, 1);
+  EXPECT_EQ(LinkRecordFor(2).ReadCommand().id, kNoLinkCommand);
+
+  // Moving onto a channel is joining it, too.
+  LinkRecordFor(5).PostCommand(kActive, 0.0);
+  Automate(*two.mReceiver, kLinkChannel, 5);
+  EXPECT_EQ(LinkRecordFor(5).ReadCommand().id, kNoLinkCommand);
 }
 
 // The stored gain difference follows the measured one only in automatic match with the

@@ -94,6 +94,18 @@ TEST(HostState, ASavedSessionLoadsInAFreshRunAsSavedAndRendersTheSame) {
   EXPECT_EQ(renders[0].samples, renders[1].samples);
 }
 
+// Automation leaves a reset switch at 1; loading the session must not press it again.
+TEST(HostState, ALoadedSessionPressesNoSwitchAndComparesEqual) {
+  const TestFolder dir;
+  const std::string saved = dir.Path() + "switch.mxs";
+  const RunResult r = RunHost(
+      "track A stereo\ninsert A mevox S\ninsert A mevox R\nset R \"Match Mode\" 0\n"
+      "set R ResetGainDiff 1\nset R GainDiff_store 4.7\nsave \"" + saved + "\"\n"
+      "load \"" + saved + "\"\nprint R param 11\ncompare R \"" + saved + "\"\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "11\tGainDiff_store\t4.7\t4.7\nequal\n");
+}
+
 TEST(HostState, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
   const TestFolder dir;
   const std::string folder = dir.Path();

@@ -157,6 +157,33 @@ TEST(StateChunk, SaveThenRestoreKeepsEveryValueAndRunsEveryHookInOrder) {
   EXPECT_EQ(state.mSeen, std::vector<double>(kNumParams, 7.0));
 }
 
+// The switches 29 to 34 are momentary: a restore sets them as saved but presses none of them,
+// so the session comes back exactly as it was saved.
+TEST(StateChunk, RestoreSetsTheSwitchesWithoutPressingThem) {
+  MevoxPtr lone = MakeInstance();  // a sender on channel 1, which an automatic link would join
+  MevoxPtr plug = MakeInstance();
+  Automate(*plug, kLinkChannel, 3);
+  Automate(*plug, kLevelMatch, kMatchManual);
+  Automate(*plug, kPreGainDiffStore, 6.0);
+  Automate(*plug, kGainDiffStore, 4.7);
+  for (int id = kLinkChannelSet; id <= kBalanceGainDiff; ++id)
+    plug->ParamAt(id)->mPlainValue = 1.0;
+  Internals(*plug).mPreMaxLoudness = 0.5;
+  const std::vector<double> saved = Values(*plug);
+  std::vector<uint8_t> bytes = Fetch(*plug);
+
+  EXPECT_EQ(plug->WrapperRestoreChunk(kPlugUniqueId, SFicPlugInChunk(bytes)), 0);
+  EXPECT_EQ(Values(*plug), saved);
+  bool equal = false;
+  EXPECT_EQ(plug->WrapperCompareChunk(SFicPlugInChunk(bytes), &equal), 0);
+  EXPECT_TRUE(equal);
+  EXPECT_EQ(plug->Mode(), kReceiver);
+  EXPECT_EQ(plug->LinkChannel(), 3);
+  EXPECT_EQ(plug->PreGainDiffDb(), 6.0);
+  EXPECT_EQ(plug->GainDiffDb(), 4.7);
+  EXPECT_EQ(plug->PreMaxLoudness(), 0.5);  // no meter reset either
+}
+
 TEST(StateChunk, DataThatRunOutLeaveTheRestAndRunEveryHook) {
   // Whole values for the first `count` parameters, then `partial` stray bytes.
   const struct {

@@ -14,7 +14,11 @@ struct MevoxInternals {
         mActive(plug.mActive),
         mRefLevelDb(plug.mRefLevelDb),
         mDriveFXDb(plug.mDriveFXDb),
+        mABFX(plug.mABFX),
         mMatchMode(plug.mMatchMode),
+        mInverseMatch(plug.mInverseMatch),
+        mDeltaMonitor(plug.mDeltaMonitor),
+        mDisableStoreGainDiff(plug.mDisableStoreGainDiff),
         mGainDiffDb(plug.mGainDiffDb),
         mPreGainDiffDb(plug.mPreGainDiffDb),
         mSnapshot(plug.mSnapshot),
@@ -62,6 +66,7 @@ struct MevoxInternals {
   void ReleaseLink(void (*between)(void*), void* context) { mPlug.ReleaseLink(between, context); }
   void BroadcastLinkCommand(int id, double value) { mPlug.BroadcastLinkCommand(id, value); }
   void PushParamToControls(int id, double plain) { mPlug.PushParamToControls(id, plain); }
+  void PeriodicSection(int frames, bool linked) { mPlug.PeriodicSection(frames, linked); }
   void UpdateDisplays() { mPlug.UpdateDisplays(); }
   void ShowNoDisplays() { mPlug.ShowNoDisplays(); }
   void WriteDisplayText(int slot, const char* text) { mPlug.WriteDisplayText(slot, text); }
@@ -75,7 +80,11 @@ struct MevoxInternals {
   int& mActive;
   double& mRefLevelDb;
   double& mDriveFXDb;
+  int& mABFX;
   int& mMatchMode;
+  int& mInverseMatch;
+  int& mDeltaMonitor;
+  int& mDisableStoreGainDiff;
   double& mGainDiffDb;
   double& mPreGainDiffDb;
   int& mSnapshot;

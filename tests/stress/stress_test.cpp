@@ -179,8 +179,8 @@ TEST(Stress, PairsAutomationEditorsAndChurnTogether) {
     }
   });
 
-  // Automation of every stable instance but the poster (whose Shift would make its changes
-  // posts too), and the host's master bypass now and then. Nothing here changes DriveFX, which
+  // Automation of every stable instance but the poster, whose editor alone drives it, and the
+  // host's master bypass now and then. Nothing here changes DriveFX, which
   // the checkpoints follow (a snapshot recall would).
   std::atomic<int64_t> automations{0};
   std::thread automation([&] {

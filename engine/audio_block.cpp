@@ -236,8 +236,11 @@ void MixChunk(ChunkMix& m) {
     }
     const bool hasPre = (flags & kChunkHasPre) != 0;
     const double gainDivisor = FlooredGain(gainDiff);
+    // Both post samples read before either output is written: in mono in place, channel 1's
+    // post sample is the output channel 0 writes.
+    const double post[2] = {m.post[0][j], m.post[1][j]};
     for (int ch = 0; ch < 2; ++ch) {
-      const double o = MixSample<kKind>(m.pre[ch][j], m.post[ch][j], hasPre, gainDivisor, m);
+      const double o = MixSample<kKind>(m.pre[ch][j], post[ch], hasPre, gainDivisor, m);
       // A processed frame never puts out a sample that is not finite, whatever reached it.
       const double v = kRamp ? (muted ? 0.0 : o * fade) : o;
       m.out[ch][j] = std::isfinite(v) ? v : 0.0;

@@ -407,3 +407,48 @@ TEST(ReceiverMono, KeepsChannelOnesResultFromTheSecondLinkBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mono receiver whose input and output are one buffer (the block path allows it): every
+// path reads the frame before it writes it, so nothing is divided, staged or faded twice.
+TEST(ReceiverMono, SharedInputAndOutputBufferIsReadBeforeItIsWritten) {
+  MevoxPtr sender = MakeInstance(64, 1, 48000.0);
+  MevoxPtr receiver = MakeInstance(64, 1, 48000.0);
+  ASSERT_EQ(receiver->Mode(), kReceiver);
+  ASSERT_EQ(receiver->LinkChannel(), sender->LinkChannel());
+  Mevox& r = *receiver;
+  struct Case {
+    const char* what;
+    int match, delta;
+    double driveDb;
+    bool fade;
+    double out;  // of the last frame: the sender's input is 0.5, the receiver's 1.0
+  } cases[] = {
+      {"gain stage: post over the drive", kMatchGainStage, 0, kSixDb, false, 0.5},
+      {"delta: pre minus post halved", kMatchManual, 1, 0.0, false, 0.0},
+      {"fading in: post halved, faded", kMatchManual, 0, 0.0, true, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Automate(r, kLevelMatch, c.match);
+    Automate(r, kGainDiffStore, kSixDb);
+    Automate(r, kDeltaMonitor, c.delta);
+    Automate(r, kDriveFX, c.driveDb);
+    std::vector<double> io(64);
+    for (int block = 0; block < 2; ++block) {  // the first hands the gains to the sender
+      std::vector<std::vector<float>> in{std::vector<float>(64, 0.5f)};
+      RenderInPlace(*sender, in);
+      if (block == 1 && c.fade) Internals(r).mFadeCounter = Internals(r).mFadeLength;
+      std::fill(io.begin(), io.end(), 1.0);
+      double* buffers[1] = {io.data()};
+      r.OnAudioBlock(buffers, buffers, 64);
+    }
+    const double fade = c.fade ? 64.0 / Internals(r).mFadeLength : 1.0;
+    EXPECT_NEAR(io[63], c.out * fade, 1e-12);
+    Internals(r).mFadeCounter = 0;
+  }
+  LinkRecordFor(sender->LinkChannel()).mFramesReady.store(0);
+}
+
+}  // namespace

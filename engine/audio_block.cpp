@@ -42,6 +42,15 @@ enum MixKind {
   kMixDeltaInverse,  // pre x the division taken back - post
 };
 
+// The kind the settings ask for.
+int PickMixKind(int abfx, int delta, int match, int inverseMatch) {
+  const bool gainStage = match == kMatchGainStage;
+  const bool inverse = !gainStage && inverseMatch != 0;
+  if (abfx == 0) return gainStage ? kMixPreGained : kMixPre;
+  if (delta == 1) return gainStage ? kMixDeltaStaged : inverse ? kMixDeltaInverse : kMixDelta;
+  return gainStage ? kMixPostStaged : inverse ? kMixPostInverse : kMixPost;
+}
+
 // One chunk's match and mix: inputs, settings, and the state the frames carry on.
 struct ChunkMix {
   const double* pre[2];
@@ -59,7 +68,11 @@ struct ChunkMix {
   int mute;
   int fadeCounter;
   double fadeLength;
-  double preGain, appliedInverse, driveDivisor;
+  double preGain, driveDivisor;
+  // The inverse gain the sender divided the frames' samples by: each frame's own (applied),
+  // or one for all (appliedInverse) when applied is null.
+  double appliedInverse;
+  const double* applied;
   int metered = 0;  // metered frames so far
 };
 
@@ -80,24 +93,45 @@ inline void MeteredFrameGain(const ChunkMix& m, bool automatic, int* count, int*
   ++*k;
 }
 
-template <int kKind>
-inline double MixSample(double pre, double post, bool hasPre, double gainDivisor,
+// One output sample of a frame whose samples the sender divided by a. Both sides play at
+// the level the frame has without that division, times the match: so a toggle of A/B or of
+// InverseMatch, which changes the division only from the sender's next block on (and after
+// the latency), plays every frame at matched level. With InverseMatch the sender's division
+// is the post-FX side's match; where it did not divide (a is 1.0) the receiver matches.
+// kDivided false: a is 1.0 for a kind without InverseMatch, and not 1.0 for one with it;
+// then the plain sums give the same.
+template <int kKind, bool kDivided>
+inline double MixSample(double pre, double post, bool hasPre, double gainDivisor, double a,
                         const ChunkMix& m) {
+  if (!kDivided) {
+    switch (kKind) {
+      case kMixPre: return hasPre ? pre : 0.0;
+      case kMixPreGained: return hasPre ? pre * m.preGain : 0.0;
+      case kMixPost: return post / gainDivisor;
+      case kMixPostStaged: return post / m.driveDivisor * m.preGain;
+      case kMixPostInverse: return post;
+      case kMixDelta: return hasPre ? pre - post / gainDivisor : 0.0;
+      case kMixDeltaStaged: return hasPre ? pre * m.preGain - post / m.driveDivisor * m.preGain : 0.0;
+      default: return hasPre ? pre * a - post : 0.0;
+    }
+  }
+  const double matchedInverse = a == 1.0 ? post / gainDivisor : post;
   switch (kKind) {
-    case kMixPre: return hasPre ? pre : 0.0;
-    case kMixPreGained: return hasPre ? pre * m.preGain : 0.0;
-    case kMixPost: return post / gainDivisor;
-    case kMixPostStaged: return post / m.driveDivisor * m.preGain;
-    case kMixPostInverse: return post;
-    case kMixDelta: return hasPre ? pre - post / gainDivisor : 0.0;
-    case kMixDeltaStaged: return hasPre ? pre * m.preGain - post / m.driveDivisor * m.preGain : 0.0;
-    default: return hasPre ? pre * m.appliedInverse - post : 0.0;
+    case kMixPre: return hasPre ? pre * a : 0.0;
+    case kMixPreGained: return hasPre ? pre * m.preGain * a : 0.0;
+    case kMixPost: return post / gainDivisor * a;
+    case kMixPostStaged: return post / m.driveDivisor * m.preGain * a;
+    case kMixPostInverse: return matchedInverse;
+    case kMixDelta: return hasPre ? pre * a - post / gainDivisor * a : 0.0;
+    case kMixDeltaStaged:
+      return hasPre ? pre * m.preGain * a - post / m.driveDivisor * m.preGain * a : 0.0;
+    default: return hasPre ? pre * a - matchedInverse : 0.0;
   }
 }
 
 // MatchFrame, NextFadeGain and MixFrame of each frame of the chunk. kRamp: a mute or a fade
-// may run; without, every frame's fade is 1.0 and nothing is muted.
-template <int kKind, bool kRamp>
+// may run; without, every frame's fade is 1.0 and nothing is muted. kDivided: as MixSample.
+template <int kKind, bool kRamp, bool kDivided = false>
 void MixChunk(ChunkMix& m);
 
 // The frames' steps of MixChunk<kMixPost, false> up to each frame's divisor, which it keeps.
@@ -178,7 +212,7 @@ inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
 // first, then two frames of both channels a step, the four samples read before any output is
 // written. A quotient that is not finite puts out 0.0, as frame by frame.
 template <>
-void MixChunk<kMixPost, false>(ChunkMix& m) {
+void MixChunk<kMixPost, false, false>(ChunkMix& m) {
   constexpr int kRun = 64;
   double divisor[kRun];
   const V2 zero{0.0, 0.0};
@@ -210,7 +244,7 @@ void MixChunk<kMixPost, false>(ChunkMix& m) {
   if (m.fadeCounter == 1) m.fadeCounter = 0;
 }
 
-template <int kKind, bool kRamp>
+template <int kKind, bool kRamp, bool kDivided>
 void MixChunk(ChunkMix& m) {
   const bool gainStage = m.match == kMatchGainStage;
   const bool automatic = m.match == kMatchAuto;
@@ -236,8 +270,13 @@ void MixChunk(ChunkMix& m) {
     }
     const bool hasPre = (flags & kChunkHasPre) != 0;
     const double gainDivisor = FlooredGain(gainDiff);
+    // Both post samples read before either output is written: in mono in place, channel 1's
+    // post sample is the output channel 0 writes.
+    const double post[2] = {m.post[0][j], m.post[1][j]};
+    const double a = kDivided && m.applied ? m.applied[j] : m.appliedInverse;
     for (int ch = 0; ch < 2; ++ch) {
-      const double o = MixSample<kKind>(m.pre[ch][j], m.post[ch][j], hasPre, gainDivisor, m);
+      const double o = MixSample<kKind, kDivided>(m.pre[ch][j], post[ch], hasPre, gainDivisor,
+                                                  a, m);
       // A processed frame never puts out a sample that is not finite, whatever reached it.
       const double v = kRamp ? (muted ? 0.0 : o * fade) : o;
       m.out[ch][j] = std::isfinite(v) ? v : 0.0;
@@ -411,7 +450,7 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
       FeedLatencyDetector(post, frames - i, frames);
       const double fade = NextFadeGain();
       double pre[2];
-      ReadPreSample(link, i, pre);
+      const double applied = ReadPreSample(link, i, pre, appliedInverse);
       if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
       const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
       const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
@@ -423,23 +462,23 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
       if (metered) MeterFrame(pre, post, holdOff, reference);
       MatchFrame(metered, mPostMeter.WindowFull());
       if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
-      MixFrame(pre, post, hasPre, preGain, appliedInverse, fade, out, i);
+      MixFrame(pre, post, hasPre, preGain, applied, fade, out, i);
     }
   } else {
     // No measurement: nothing changes the meters' set-up within the block, so each chunk
     // gathers its frames, meters them side by side, then matches and mixes them.
     for (int start = 0; start < frames; start += kReceiverChunk) {
       const int n = std::min(kReceiverChunk, frames - start);
-      const int metered = GatherReceiverChunk(link, in, start, n);
+      const int metered = GatherReceiverChunk(link, in, start, n, appliedInverse);
       MeterReceiverChunk(metered, reference);
-      MixReceiverChunk(in, out, start, n, preGain, appliedInverse);
+      MixReceiverChunk(in, out, start, n, preGain);
     }
   }
   if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
 }
 
 int Mevox::GatherReceiverChunk(const double* const* link, const double* const* in, int start,
-                               int n) {
+                               int n, double appliedInverse) {
   ReceiverChunk& c = mChunk;
   // The plain chunk: no latency delay, no hold-off, and every sample on both sides finite.
   // Then each frame is metered on what the link buffers and the input hold: no copy.
@@ -454,16 +493,22 @@ int Mevox::GatherReceiverChunk(const double* const* link, const double* const* i
     c.meterSource[2] = in[0] + start;
     c.meterSource[3] = in[1] + start;
     std::memset(c.flags, kChunkHasPre | kChunkMetered, static_cast<size_t>(n));
+    c.appliedSample = nullptr;
+    c.appliedUniform = appliedInverse;
     return n;
   }
   for (int ch = 0; ch < 2; ++ch) c.preSample[ch] = c.pre[ch];
+  c.appliedSample = c.applied;
+  bool uniform = true;
   for (int ch = 0; ch < 4; ++ch) c.meterSource[ch] = c.meterIn[ch];
   int metered = 0;
   for (int j = 0; j < n; ++j) {
     const int i = start + j;
     const double post[2] = {in[0][i], in[1][i]};
     double pre[2];
-    ReadPreSample(link, i, pre);
+    const double applied = ReadPreSample(link, i, pre, appliedInverse);
+    c.applied[j] = applied;
+    uniform = uniform && applied == c.applied[0];
     c.pre[0][j] = pre[0];
     c.pre[1][j] = pre[1];
     const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
@@ -479,6 +524,11 @@ int Mevox::GatherReceiverChunk(const double* const* link, const double* const* i
     c.meterIn[2][metered] = holdOff ? 0.0 : post[0];
     c.meterIn[3][metered] = holdOff ? 0.0 : post[1];
     ++metered;
+  }
+  // One division for all: the plain kernels may take it.
+  if (uniform) {
+    c.appliedSample = nullptr;
+    c.appliedUniform = c.applied[0];
   }
   return metered;
 }
@@ -520,7 +570,7 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
 }
 
 void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
-                             double preGain, double appliedInverse) {
+                             double preGain) {
   const ReceiverChunk& c = mChunk;
   ChunkMix mix;
   mix.pre[0] = c.preSample[0];
@@ -542,25 +592,46 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
   mix.fadeCounter = mFadeCounter;
   mix.fadeLength = mFadeLength;
   mix.preGain = preGain;
-  mix.appliedInverse = appliedInverse;
   mix.driveDivisor = FlooredGain(mDrive);
+  mix.appliedInverse = c.appliedUniform;
+  mix.applied = c.appliedSample;
   // The block's settings pick one loop, so no setting is looked at per frame.
   const bool gainStage = mMatchMode == kMatchGainStage;
-  const bool inverse = !gainStage && mInverseMatch != 0;
-  int kind;
-  if (mABFX == 0) kind = gainStage ? kMixPreGained : kMixPre;
-  else if (mDeltaMonitor == 1) kind = gainStage ? kMixDeltaStaged : inverse ? kMixDeltaInverse : kMixDelta;
-  else kind = gainStage ? kMixPostStaged : inverse ? kMixPostInverse : kMixPost;
+  int kind = PickMixKind(mABFX, mDeltaMonitor, mMatchMode, mInverseMatch);
+  const bool inverseKind = kind == kMixPostInverse || kind == kMixDeltaInverse;
+  // The plain loops where one division covers the chunk and is the one the kind expects:
+  // none, or, with InverseMatch, the sender's; a chunk the sender did not divide under
+  // InverseMatch is matched here, as without it.
+  bool divided = c.appliedSample != nullptr;
+  if (!divided && c.appliedUniform == 1.0) {
+    if (kind == kMixPostInverse) kind = kMixPost;
+    if (kind == kMixDeltaInverse) kind = kMixDelta;
+  } else if (!divided && !inverseKind) {
+    divided = true;
+  }
   const bool ramp = mMuteCounter > 0 || mFadeCounter >= 2;
-  switch (kind) {
-    case kMixPre: ramp ? MixChunk<kMixPre, true>(mix) : MixChunk<kMixPre, false>(mix); break;
-    case kMixPreGained: ramp ? MixChunk<kMixPreGained, true>(mix) : MixChunk<kMixPreGained, false>(mix); break;
-    case kMixPost: ramp ? MixChunk<kMixPost, true>(mix) : MixChunk<kMixPost, false>(mix); break;
-    case kMixPostStaged: ramp ? MixChunk<kMixPostStaged, true>(mix) : MixChunk<kMixPostStaged, false>(mix); break;
-    case kMixPostInverse: ramp ? MixChunk<kMixPostInverse, true>(mix) : MixChunk<kMixPostInverse, false>(mix); break;
-    case kMixDelta: ramp ? MixChunk<kMixDelta, true>(mix) : MixChunk<kMixDelta, false>(mix); break;
-    case kMixDeltaStaged: ramp ? MixChunk<kMixDeltaStaged, true>(mix) : MixChunk<kMixDeltaStaged, false>(mix); break;
-    default: ramp ? MixChunk<kMixDeltaInverse, true>(mix) : MixChunk<kMixDeltaInverse, false>(mix); break;
+  if (divided) {
+    switch (kind) {
+      case kMixPre: MixChunk<kMixPre, true, true>(mix); break;
+      case kMixPreGained: MixChunk<kMixPreGained, true, true>(mix); break;
+      case kMixPost: MixChunk<kMixPost, true, true>(mix); break;
+      case kMixPostStaged: MixChunk<kMixPostStaged, true, true>(mix); break;
+      case kMixPostInverse: MixChunk<kMixPostInverse, true, true>(mix); break;
+      case kMixDelta: MixChunk<kMixDelta, true, true>(mix); break;
+      case kMixDeltaStaged: MixChunk<kMixDeltaStaged, true, true>(mix); break;
+      default: MixChunk<kMixDeltaInverse, true, true>(mix); break;
+    }
+  } else {
+    switch (kind) {
+      case kMixPre: ramp ? MixChunk<kMixPre, true>(mix) : MixChunk<kMixPre, false>(mix); break;
+      case kMixPreGained: ramp ? MixChunk<kMixPreGained, true>(mix) : MixChunk<kMixPreGained, false>(mix); break;
+      case kMixPost: ramp ? MixChunk<kMixPost, true>(mix) : MixChunk<kMixPost, false>(mix); break;
+      case kMixPostStaged: ramp ? MixChunk<kMixPostStaged, true>(mix) : MixChunk<kMixPostStaged, false>(mix); break;
+      case kMixPostInverse: ramp ? MixChunk<kMixPostInverse, true>(mix) : MixChunk<kMixPostInverse, false>(mix); break;
+      case kMixDelta: ramp ? MixChunk<kMixDelta, true>(mix) : MixChunk<kMixDelta, false>(mix); break;
+      case kMixDeltaStaged: ramp ? MixChunk<kMixDeltaStaged, true>(mix) : MixChunk<kMixDeltaStaged, false>(mix); break;
+      default: ramp ? MixChunk<kMixDeltaInverse, true>(mix) : MixChunk<kMixDeltaInverse, false>(mix); break;
+    }
   }
   // The post-FX difference as the last metered frame left it.
   const int k = mix.metered;
@@ -616,7 +687,8 @@ inline double Mevox::NextFadeGain() {
   return 1.0 - static_cast<double>(c - 1) / mFadeLength;
 }
 
-inline void Mevox::ReadPreSample(const double* const* link, int i, double* pre) {
+inline double Mevox::ReadPreSample(const double* const* link, int i, double* pre,
+                                   double applied) {
   // The link buffers hold kLinkBufferFrames: later frames of a longer block have no
   // pre-FX sample. They travel through the latency delay as kNoPreSample, so the frame
   // that lacks one is known where it meets its post-FX sample.
@@ -624,9 +696,18 @@ inline void Mevox::ReadPreSample(const double* const* link, int i, double* pre) 
   if (i < kLinkBufferFrames)
     for (int ch = 0; ch < 2; ++ch)
       if (std::isfinite(link[ch][i])) pre[ch] = link[ch][i];
-  if (mLatency != 0)
-    for (int ch = 0; ch < 2; ++ch)
-      if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
+  if (mLatency == 0) return applied;
+  // The division goes through the delay beside the samples, in a slot of its own at line
+  // 0's position (0.0: none known, which counts as none).
+  if (mDelayLine[0].mLength != 0 && mDelayLine[0].mBuffer && mInverseDelay) {
+    double& slot = mInverseDelay[mDelayLine[0].mPos];
+    const double delayed = slot != 0.0 ? slot : 1.0;
+    slot = applied;
+    applied = delayed;
+  }
+  for (int ch = 0; ch < 2; ++ch)
+    if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
+  return applied;
 }
 
 inline bool Mevox::NextHoldOff() {
@@ -676,28 +757,25 @@ inline void Mevox::MatchLevels(double preLevel, double postLevel, bool windowFul
 }
 
 inline void Mevox::MixFrame(const double* pre, const double* post, bool hasPre, double preGain,
-                            double appliedInverse, double fade, double* const* out, int i) {
+                            double applied, double fade, double* const* out, int i) {
   const bool muted = mMuteCounter > 0;
   if (muted) --mMuteCounter;
-  const bool gainStage = mMatchMode == kMatchGainStage;
-  const bool inverse = !gainStage && mInverseMatch != 0;
+  ChunkMix m;
+  m.preGain = preGain;
+  m.driveDivisor = FlooredGain(mDrive);
+  const double gainDivisor = FlooredGain(mGainDiff);
+  const int kind = PickMixKind(mABFX, mDeltaMonitor, mMatchMode, mInverseMatch);
   for (int ch = 0; ch < 2; ++ch) {
     double o;
-    const double preOut = gainStage ? pre[ch] * preGain : pre[ch];
-    if (!hasPre && (mABFX == 0 || mDeltaMonitor == 1)) {
-      // Nothing to play on the pre-FX side or to compare with: silence.
-      o = 0.0;
-    } else if (mABFX == 0) {
-      o = preOut;
-    } else {
-      double qv;
-      if (gainStage) qv = post[ch] / FlooredGain(mDrive) * preGain;
-      else if (!inverse) qv = post[ch] / FlooredGain(mGainDiff);
-      else qv = post[ch];
-      // Like with like: with InverseMatch the post-FX side is matched by the sender's
-      // division, so the pre-FX side takes that division back out before the two meet.
-      if (mDeltaMonitor == 1) o = (inverse ? pre[ch] * appliedInverse : preOut) - qv;
-      else o = qv;
+    switch (kind) {
+      case kMixPre: o = MixSample<kMixPre, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
+      case kMixPreGained: o = MixSample<kMixPreGained, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
+      case kMixPost: o = MixSample<kMixPost, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
+      case kMixPostStaged: o = MixSample<kMixPostStaged, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
+      case kMixPostInverse: o = MixSample<kMixPostInverse, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
+      case kMixDelta: o = MixSample<kMixDelta, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
+      case kMixDeltaStaged: o = MixSample<kMixDeltaStaged, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
+      default: o = MixSample<kMixDeltaInverse, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
     }
     // Bypassed and unlinked frames pass the input as it is; a processed frame never puts
     // out a sample that is not finite, whatever reached it.

@@ -55,6 +55,11 @@ Mevox::Mevox()
       }
       line.SetLength(mLatency);
     }
+    mInverseDelay.reset(new (std::nothrow) double[kMaxDelaySamples]());
+    if (!mInverseDelay) {
+      ReleaseLink();
+      return;
+    }
     InitRateDependent();
     mHoldOffLength = mLatency;
 

@@ -2,6 +2,7 @@
 // The plug-in: one object per inserted instance, owned by the host wrapper.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/dsp/delay_line.h"
 #include "engine/dsp/levels.h"
@@ -134,7 +135,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   int HandOnToSender(LinkChannelRecord& record, double preGain, int frames);
   void FeedLatencyDetector(const double* post, int framesLeft, int frames);
   double NextFadeGain();
-  void ReadPreSample(const double* const* link, int i, double* pre);
+  // Frame i's pre-FX samples through the latency delay; returns the inverse gain the sender
+  // divided them by, given applied for this block's link samples.
+  double ReadPreSample(const double* const* link, int i, double* pre, double applied);
   bool NextHoldOff();
   void MeterFrame(const double* pre, const double* post, bool holdOff, double reference);
   // windowFull: the post-FX meter's window, as it stands after this frame.
@@ -142,16 +145,16 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // The match of one metered frame from its two levels.
   void MatchLevels(double preLevel, double postLevel, bool windowFull);
   void MixFrame(const double* pre, const double* post, bool hasPre, double preGain,
-                double appliedInverse, double fade, double* const* out, int i);
+                double applied, double fade, double* const* out, int i);
   // Without a measurement, a block goes in chunks of up to kReceiverChunk frames through
   // three steps: gather each frame's pre-FX sample and flags and the metered frames' meter
   // inputs (returns their number), meter them on both meters side by side, then match and
   // mix frame by frame. The same results, bit for bit, as the frame-by-frame steps.
   int GatherReceiverChunk(const double* const* link, const double* const* in, int start,
-                          int n);
+                          int n, double appliedInverse);
   void MeterReceiverChunk(int metered, double reference);
   void MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
-                        double preGain, double appliedInverse);
+                        double preGain);
   // The end steps, on the frame that ended the measurement with framesLeft frames of the
   // block still to process (that one included).
   void FinishLatencyMeasurement(int framesLeft, int frames);
@@ -282,6 +285,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   LoudnessMeter mPreMeter;
   LoudnessMeter mPostMeter;
   DelayLine mDelayLine[2];
+  // Beside the delay lines, slot for slot at line 0's position: the inverse gain the sender
+  // divided each delayed sample by (0.0 where none was written); kMaxDelaySamples of them.
+  std::unique_ptr<double[]> mInverseDelay;
 
   // ---- the receiver's chunk scratch [audio] ----
   static constexpr int kReceiverChunk = 128;
@@ -292,6 +298,10 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
     double ratio[kReceiverChunk];       // automatic match: post-FX over pre-FX level
     double pre[2][kReceiverChunk];      // every frame's pre-FX sample (kNoPreSample: none)
     unsigned char flags[kReceiverChunk];  // per frame: has a pre-FX sample, is metered
+    double applied[kReceiverChunk];     // every frame's inverse gain, as the sender divided by
+    // applied, or null when every frame of the chunk has appliedUniform.
+    const double* appliedSample = nullptr;
+    double appliedUniform = 1.0;
     // Every frame's pre-FX sample (pre, or the link buffers themselves), and what the meters
     // take (meterIn, or the link buffers and the input themselves).
     const double* preSample[2] = {nullptr, nullptr};

@@ -73,6 +73,27 @@ inline V2 Sqrt(V2 x) {
 #endif
 }
 
+// ProcessSample's floor of the unweighted modes' power, and their level, lane by lane. Both
+// stay off the level's recursion.
+// One instruction each where SSE2 has it (a select would take four).
+inline V2 FloorPower(V2 p) {
+  const V2 floor = Splat(LoudnessMeter::kMeanSquareFloor);
+#if defined(__SSE2__)
+  return _mm_max_pd(floor, p);  // a NaN power stays NaN, so the pass sees it
+#else
+  return p < floor ? floor : p;
+#endif
+}
+inline V2 UnweightedLevel(V2 level) {
+  const V2 silent = Splat(LoudnessMeter::kSilentMeanSquare);
+#if defined(__SSE2__)
+  return _mm_and_pd(_mm_cmpge_pd(level, silent), Sqrt(level));
+#else
+  const V2 zero{0.0, 0.0};
+  return level < silent ? zero : Sqrt(level);
+#endif
+}
+
 // True when both lanes of m are set.
 inline bool Both(M2 m) { return (m[0] & m[1]) != 0; }
 
@@ -213,8 +234,9 @@ void MeterPairLanes(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const 
       high0.Commit(lhx, l);
       high1.Commit(rhx, r);
     }
+    if (!kWeighted) p = FloorPower(p);
     level = (level - p) * coeff + p;
-    const V2 result = Sqrt(level);
+    const V2 result = kWeighted ? Sqrt(level) : UnweightedLevel(level);
     levelA[i] = result[0];
     levelB[i] = result[1];
   }
@@ -320,8 +342,9 @@ bool MeterPairPass(LoudnessMeter& a, LoudnessMeter& b, const double* a0, const d
     }
     V2 p = r * r + l * l;
     if (kAveraged) p = p * 0.5;
+    if (!kWeighted) p = FloorPower(p);
     level = (level - p) * coeff + p;
-    const V2 result = Sqrt(level);
+    const V2 result = kWeighted ? Sqrt(level) : UnweightedLevel(level);
     levelA[i] = result[0];
     levelB[i] = result[1];
   }

@@ -16,6 +16,11 @@
 #include "engine/dsp/measure_mode.h"
 
 struct LoudnessMeter {
+  // The RMS modes' smallest power (a level of 1e-15, -300 dB), and the smoothed mean square
+  // below which their level reads as 0.0: silence then settles at the floor and shows none.
+  static constexpr double kMeanSquareFloor = 1e-30;
+  static constexpr double kSilentMeanSquare = 2e-30;
+
   // Indices into mKFilter.
   enum { kShelf0 = 0, kHighPass0 = 1, kShelf1 = 2, kHighPass1 = 3 };
 
@@ -98,8 +103,13 @@ inline double LoudnessMeter::ProcessSample(double l, double r) {
       double p = r * r + l * l;
       if (!std::isfinite(p)) p = 0.0;  // a power beyond the double range counts as silence
       if (mMode == kRmsAveraged) p = p * 0.5;
+      const bool weighted = mMode == kEbuR128ML || mMode == kEbuR128SL;
+      // Unweighted silence has no power at all, and the level would decay into subnormal
+      // numbers and stay there; the floor keeps it above them, as each K-weighting
+      // section's 1e-25 does in the EBU modes, and a level that near it reads as silence.
+      if (!weighted && p < kMeanSquareFloor) p = kMeanSquareFloor;
       mLevel = (mLevel - p) * mCoeff + p;
-      result = std::sqrt(mLevel);
+      result = !weighted && mLevel < kSilentMeanSquare ? 0.0 : std::sqrt(mLevel);
       break;
     }
     case kVU: {

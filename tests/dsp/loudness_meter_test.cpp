@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -385,4 +386,47 @@ TEST(LoudnessMeter, ProcessPairMatchesFrameByFrame) {
         }
       }
     }
+}
+
+// After the signal stops no state of a meter decays into subnormal numbers (which would
+// slow every later frame), frame by frame and side by side, in every mode; the level still
+// falls to silence.
+TEST(LoudnessMeter, SilenceNeverLeavesSubnormalState) {
+  const auto subnormal = [](double x) { return std::fpclassify(x) == FP_SUBNORMAL; };
+  const auto stateSubnormal = [&](const LoudnessMeter& m) {
+    bool any = subnormal(m.mLevel) || subnormal(m.mVuState1) || subnormal(m.mVuState2);
+    for (const BiquadSection& s : m.mKFilter)
+      for (double v : {s.mX0, s.mX1, s.mX2, s.mY0, s.mY1, s.mY2}) any = any || subnormal(v);
+    return any;
+  };
+  const double fs = 48000.0;
+  const int burst = 2000, silence = 400000;  // the 10 ms window falls below 1e-308 in 4 s
+  std::vector<double> l(burst + silence, 0.0), r(burst + silence, 0.0);
+  TestSignal sig;
+  for (int n = 0; n < burst; ++n) sig.Frame(n, fs, &l[n], &r[n]);
+  std::vector<double> silent(512, 0.0), levelA(512), levelB(512);
+  for (int mode = 0; mode < kNumMeasureModes; ++mode) {
+    SCOPED_TRACE(mode);
+    LoudnessMeter plain, a, b;
+    plain.Init(0.01, fs, mode);
+    a.Init(0.01, fs, mode);
+    b.Init(0.01, fs, mode);
+    double level = 0.0;
+    for (size_t n = 0; n < l.size(); ++n) {
+      level = plain.ProcessSample(l[n], r[n]);
+      ASSERT_FALSE(stateSubnormal(plain)) << n;
+    }
+    if (mode == kRmsSummed || mode == kRmsAveraged) {
+      EXPECT_EQ(level, 0.0);
+    }
+    for (size_t pos = 0; pos < l.size(); pos += 512) {
+      const int n = static_cast<int>(std::min<size_t>(512, l.size() - pos));
+      LoudnessMeter::ProcessPair(a, b, l.data() + pos, r.data() + pos, silent.data(),
+                                 silent.data(), levelA.data(), levelB.data(), n);
+      ASSERT_FALSE(stateSubnormal(a)) << pos;
+      ASSERT_FALSE(stateSubnormal(b)) << pos;
+    }
+    EXPECT_EQ(levelA[(l.size() - 1) % 512], level);
+    EXPECT_EQ(a.mLevel, plain.mLevel);
+  }
 }

@@ -77,6 +77,54 @@ TEST_F(ReceiverTest, InverseMatchHandsTheGainDifferenceToTheSender) {
   EXPECT_EQ(LinkRecordFor(1).mInverseGain.load(), 1.0);
 }
 
+// With InverseMatch the sender divides the chain's input by the gain difference only while
+// the post-FX side plays. On a toggle of A/B or of InverseMatch the samples already divided
+// (or not) in the link, the chain and the delay still come through: every side takes the
+// division those samples actually had into account, so the output stays at matched level
+// on every frame, also the latency's worth that comes from the block before the toggle.
+TEST(ReceiverInverseMatch, EveryToggleStaysAtMatchedLevel) {
+  struct Case {
+    const char* what;
+    int ab, inverse, delta;  // before
+    int toAb, toInverse;     // after the toggle
+  } cases[] = {
+      {"A/B to pre", 1, 1, 0, 0, 1},
+      {"A/B back to post", 0, 1, 0, 1, 1},
+      {"InverseMatch off", 1, 1, 0, 1, 0},
+      {"InverseMatch on", 1, 0, 0, 1, 1},
+      {"InverseMatch off in delta", 1, 1, 1, 1, 0},
+      {"InverseMatch on in delta", 1, 0, 1, 1, 1},
+  };
+  const double chainDb = 4.5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PairRig rig(512);
+    rig.SetChain(chainDb, 37);
+    rig.SetSource([](int64_t, int ch) { return ch == 0 ? 0.5f : 0.25f; });
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kLatency, 37);
+    Automate(r, kLevelMatch, kMatchManual);
+    Automate(r, kGainDiffStore, chainDb);
+    Automate(r, kABFX, c.ab);
+    Automate(r, kInverseMatch, c.inverse);
+    Automate(r, kDeltaMonitor, c.delta);
+    rig.Render(4 * 512);
+    Automate(r, kABFX, c.toAb);
+    Automate(r, kInverseMatch, c.toInverse);
+    int offLevel = 0;  // frames of the next three blocks not at matched level
+    for (int block = 0; block < 3; ++block) {
+      rig.Render(512);
+      for (size_t i = 0; i < 512; ++i) {
+        const double want0 = c.delta ? 0.0 : 0.5, want1 = c.delta ? 0.0 : 0.25;
+        if (std::fabs(rig.LastOutput()[0][i] - want0) > 1e-6 ||
+            std::fabs(rig.LastOutput()[1][i] - want1) > 1e-6)
+          ++offLevel;
+      }
+    }
+    EXPECT_EQ(offLevel, 0);
+  }
+}
+
 TEST_F(ReceiverTest, ActiveOffBypassesBothEnds) {
   Automate(R(), kActive, 0);
   Automate(R(), kDriveFX, 12.0);
@@ -404,6 +452,51 @@ TEST(ReceiverMono, KeepsChannelOnesResultFromTheSecondLinkBuffer) {
     }
   }
   LinkRecordFor(1).mFramesReady.store(0);
+}
+
+}  // namespace
+
+namespace {
+
+// A mono receiver whose input and output are one buffer (the block path allows it): every
+// path reads the frame before it writes it, so nothing is divided, staged or faded twice.
+TEST(ReceiverMono, SharedInputAndOutputBufferIsReadBeforeItIsWritten) {
+  MevoxPtr sender = MakeInstance(64, 1, 48000.0);
+  MevoxPtr receiver = MakeInstance(64, 1, 48000.0);
+  ASSERT_EQ(receiver->Mode(), kReceiver);
+  ASSERT_EQ(receiver->LinkChannel(), sender->LinkChannel());
+  Mevox& r = *receiver;
+  struct Case {
+    const char* what;
+    int match, delta;
+    double driveDb;
+    bool fade;
+    double out;  // of the last frame: the sender's input is 0.5, the receiver's 1.0
+  } cases[] = {
+      {"gain stage: post over the drive", kMatchGainStage, 0, kSixDb, false, 0.5},
+      {"delta: pre minus post halved", kMatchManual, 1, 0.0, false, 0.0},
+      {"fading in: post halved, faded", kMatchManual, 0, 0.0, true, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Automate(r, kLevelMatch, c.match);
+    Automate(r, kGainDiffStore, kSixDb);
+    Automate(r, kDeltaMonitor, c.delta);
+    Automate(r, kDriveFX, c.driveDb);
+    std::vector<double> io(64);
+    for (int block = 0; block < 2; ++block) {  // the first hands the gains to the sender
+      std::vector<std::vector<float>> in{std::vector<float>(64, 0.5f)};
+      RenderInPlace(*sender, in);
+      if (block == 1 && c.fade) Internals(r).mFadeCounter = Internals(r).mFadeLength;
+      std::fill(io.begin(), io.end(), 1.0);
+      double* buffers[1] = {io.data()};
+      r.OnAudioBlock(buffers, buffers, 64);
+    }
+    const double fade = c.fade ? 64.0 / Internals(r).mFadeLength : 1.0;
+    EXPECT_NEAR(io[63], c.out * fade, 1e-12);
+    Internals(r).mFadeCounter = 0;
+  }
+  LinkRecordFor(sender->LinkChannel()).mFramesReady.store(0);
 }
 
 }  // namespace

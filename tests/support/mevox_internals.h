@@ -37,6 +37,11 @@ struct MevoxInternals {
         mPreMeter(plug.mPreMeter),
         mPostMeter(plug.mPostMeter),
         mDelayLine(plug.mDelayLine),
+        mInverseDelay(plug.mInverseDelay),
+        mABFX(plug.mABFX),
+        mInverseMatch(plug.mInverseMatch),
+        mDeltaMonitor(plug.mDeltaMonitor),
+        mMuteCounter(plug.mMuteCounter),
         mSampleRate(plug.mSampleRate),
         mBlockSize(plug.mBlockSize),
         mDisplayInterval(plug.mDisplayInterval),
@@ -103,6 +108,11 @@ struct MevoxInternals {
   LoudnessMeter& mPreMeter;
   LoudnessMeter& mPostMeter;
   DelayLine (&mDelayLine)[2];
+  std::unique_ptr<double[]>& mInverseDelay;
+  int& mABFX;
+  int& mInverseMatch;
+  int& mDeltaMonitor;
+  int& mMuteCounter;
   double& mSampleRate;
   int& mBlockSize;
   int& mDisplayInterval;

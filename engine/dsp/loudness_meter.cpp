@@ -64,6 +64,8 @@ namespace {
 typedef double V2 __attribute__((vector_size(16)));
 typedef long long M2 __attribute__((vector_size(16)));
 
+inline V2 Splat(double x) { return V2{x, x}; }
+
 inline V2 Sqrt(V2 x) {
   // sqrt is correctly rounded, so the lanes may be taken in one instruction or two.
 #if defined(__SSE2__)

@@ -38,9 +38,6 @@ struct MevoxInternals {
         mPostMeter(plug.mPostMeter),
         mDelayLine(plug.mDelayLine),
         mInverseDelay(plug.mInverseDelay),
-        mABFX(plug.mABFX),
-        mInverseMatch(plug.mInverseMatch),
-        mDeltaMonitor(plug.mDeltaMonitor),
         mMuteCounter(plug.mMuteCounter),
         mSampleRate(plug.mSampleRate),
         mBlockSize(plug.mBlockSize),
@@ -109,9 +106,6 @@ struct MevoxInternals {
   LoudnessMeter& mPostMeter;
   DelayLine (&mDelayLine)[2];
   std::unique_ptr<double[]>& mInverseDelay;
-  int& mABFX;
-  int& mInverseMatch;
-  int& mDeltaMonitor;
   int& mMuteCounter;
   double& mSampleRate;
   int& mBlockSize;

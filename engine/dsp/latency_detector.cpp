@@ -14,6 +14,7 @@ void LatencyDetector::Reset(int blockSize) {
   mRequestedState = kRequestNormal;
   mDone = 0;
   mActive = 0;
+  mLeadIn = 0;
   // Start sets mCount, mResult and mPeak before they are read.
 }
 
@@ -24,7 +25,8 @@ void LatencyDetector::Start() {
   mSpoilt = 0;
   mCount = 0;
   mThresholdDb = 0.0;
-  mRequestedState = kRequestImpulse;
+  mLeadIn = mStartOffset < kEarlyFrames ? kEarlyFrames - mStartOffset : 0;
+  mRequestedState = mLeadIn > 0 ? kRequestSilence : kRequestImpulse;
   mActive = 1;
   mDone = 0;
   mQuietCount = 0;
@@ -34,18 +36,21 @@ void LatencyDetector::Start() {
 void LatencyDetector::ProcessSample(double l, double r) {
   // Not even the count moves while idle: TakeRequest restarts it with the next impulse.
   if (mActive == 0) return;
-  // Between a try's end and the next hand-on the next impulse is not on its way yet: these
-  // frames belong to no try.
-  if (mRequestedState == kRequestImpulse) {
-    ++mCount;
-    return;
-  }
   // A frame that is not finite is silence: it must neither trigger nor become the peak that
   // later thresholds are taken from.
   double x = (std::fabs(r) + std::fabs(l)) * 0.5;
   if (!std::isfinite(x)) x = 0.0;
+  const bool above = x > DbToLinear(mThresholdDb);
+  // In the lead-in, and between a try's end and the next hand-on, no impulse is on its way:
+  // these frames belong to no try, but what sounds in them is in the chain before the next.
+  if (mLeadIn > 0 || mRequestedState == kRequestImpulse) {
+    if (above) mSpoilt = 1;
+    if (mLeadIn > 0 && --mLeadIn == 0) mRequestedState = kRequestImpulse;
+    ++mCount;
+    return;
+  }
   if (x > mPeak) mPeak = x;
-  if (x > DbToLinear(mThresholdDb)) {
+  if (above) {
     if (mCount < mStartOffset) {
       // Earlier than the impulse can have come through the chain: what still sounds there
       // may go on past the impulse's arrival, so nothing of this try is trusted.

@@ -14,6 +14,10 @@ struct LatencyDetector {
   // the delay lines hold (176400) and a margin.
   static constexpr int kWindowFrames = 177400;
   static constexpr int kMaxTriesDefault = 3;
+  // Frames the detector hears before the first impulse can arrive, at the least: with
+  // smaller blocks the first impulse is asked for only after a lead-in of silence, so that
+  // programme still in the chain shows before the impulse, whatever the block size.
+  static constexpr int kEarlyFrames = 512;
 
   int mWindow = kWindowFrames;       // frames past mStartOffset after which a try ends
   int mQuietCount = 0;               // frames since the try's impulse was handed on (or the
@@ -30,13 +34,15 @@ struct LatencyDetector {
   int mStartOffset = 0;       // the block size at the last reset; subtracted from the count
   int mFound = 0;             // the last measurement detected its impulse: mResult is a latency
   int mSpoilt = 0;            // this try heard something before its impulse could arrive
+  int mLeadIn = 0;            // frames still to hear before the first impulse is asked for
 
   // Back to idle for a new stream; the block size is the delay the impulse has before the
   // receiver can first hear it. A reset during a measurement ends it without a result and
   // without the receiver's end steps. [any], mutex held.
   void Reset(int blockSize);
 
-  // Begins a measurement with the first impulse requested; keeps what Reset configured.
+  // Begins a measurement with the first impulse requested, or with a lead-in of silence
+  // first when the start offset is below kEarlyFrames; keeps what Reset configured.
   // [any], mutex held.
   void Start();
 
@@ -45,8 +51,9 @@ struct LatencyDetector {
   // impulse is ever on its way and a measurement ends after at most mMaxTries tries. A
   // frame above the threshold at mCount - mStartOffset >= 0 is the impulse and ends the
   // measurement with that result (mFound set), unless the try was spoilt: a frame above
-  // the threshold before the impulse can have arrived is programme still in the chain,
-  // and whatever else the try hears may be more of it. A try that ends without a result
+  // the threshold before the impulse can have arrived (in the lead-in, before the hand-on
+  // or before mStartOffset) is programme still in the chain, and whatever else the try
+  // hears may be more of it. A try that ends without a result
   // asks for the next impulse, by then through a chain that has carried only silence; the
   // next listens 0.001 dB under the loudest frame of an unspoilt try (a spoilt try keeps
   // the threshold). The last try's end ends the measurement with mFound 0.

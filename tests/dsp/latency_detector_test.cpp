@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -98,9 +99,20 @@ struct Rig {
   }
 };
 
-// The longest a measurement listens: three tries, each from its impulse's hand-on until a
-// window after the impulse can first arrive, and the wait for the next hand-on.
-long Bound(int n) { return 3L * (n + LatencyDetector::kWindowFrames) + 2L * (n - 1); }
+// Starts a measurement and runs its lead-in on silence up to the first impulse's hand-on.
+void StartAndHandOn(LatencyDetector& d) {
+  d.Start();
+  while (d.mRequestedState != kLinkImpulse) d.ProcessSample(0.0, 0.0);
+  EXPECT_EQ(d.TakeRequest(), kLinkImpulse);
+}
+
+// The longest a measurement listens: the lead-in and the wait for the first hand-on, then
+// three tries, each from its impulse's hand-on until a window after the impulse can first
+// arrive, and the waits for the next hand-on.
+long Bound(int n) {
+  return std::max(0, LatencyDetector::kEarlyFrames - n) + (n - 1) +
+         3L * (n + LatencyDetector::kWindowFrames) + 2L * (n - 1);
+}
 
 }  // namespace
 
@@ -113,8 +125,7 @@ TEST(LatencyDetector, ResetAndStartKeepNothingOfAnEarlierMeasurement) {
 
   Rig used(256, 300, 2.0);
   used.det.Reset(64);
-  used.det.Start();
-  used.det.TakeRequest();
+  StartAndHandOn(used.det);
   // Too early to be the impulse: the try is spoilt and runs out.
   used.det.ProcessSample(3.0, 3.0);
   for (int i = 0; i < 64 + LatencyDetector::kWindowFrames; ++i) used.det.ProcessSample(0.0, 0.0);
@@ -144,8 +155,7 @@ TEST(LatencyDetector, InactiveChangesNothing) {
 TEST(LatencyDetector, ResetDuringAMeasurementEndsItWithoutResult) {
   LatencyDetector d;
   d.Reset(64);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
   d.Reset(32);
   EXPECT_EQ(d.mActive, 0);
@@ -160,7 +170,13 @@ TEST(LatencyDetector, TakeRequestHandsOnAndZeroesTheCount) {
   d.Reset(64);
   EXPECT_EQ(d.TakeRequest(), kLinkNormal);  // idle
   EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  // Blocks below kEarlyFrames: silence first, the impulse after the lead-in.
   d.Start();
+  EXPECT_EQ(d.mLeadIn, LatencyDetector::kEarlyFrames - 64);
+  EXPECT_EQ(d.TakeRequest(), kLinkSilence);
+  d.Reset(LatencyDetector::kEarlyFrames);
+  d.Start();
+  EXPECT_EQ(d.mLeadIn, 0);
   d.mCount = 50;
   EXPECT_EQ(d.TakeRequest(), kLinkImpulse);
   EXPECT_EQ(d.mCount, 0);
@@ -181,7 +197,7 @@ TEST(LatencyDetector, MeasuresTheChainLatency) {
     for (int L : {1, 2, 100, 1000, 4096, 176400}) {
       SCOPED_TRACE(testing::Message() << "block " << n << " latency " << L);
       Rig rig(n, L, 2.0);
-      EXPECT_EQ(rig.Measure(1 + (L + 3 * n) / n), L);
+      EXPECT_EQ(rig.Measure(1 + (LatencyDetector::kEarlyFrames + L + 3 * n) / n), L);
       EXPECT_TRUE(rig.ended);
       EXPECT_EQ(rig.det.mActive, 0);
       EXPECT_EQ(rig.det.mRequestedState, kLinkNormal);
@@ -236,6 +252,8 @@ TEST(LatencyDetector, LoudProgrammeInTheChainIsWaitedOut) {
   const Case cases[] = {
       {512, 300, oneDb, sine}, {512, 300, 2.0, noise}, {64, 2000, oneDb, sine},
       {8192, 176400, 2.0, noise}, {512, 300, 1.0, noise},  // unity: needs the third try
+      // Small blocks: the lead-in hears the programme before the impulse is asked for.
+      {1, 300, oneDb, sine},    {8, 5000, oneDb, sine},    {2, 5, oneDb, sine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "block " << c.n << " latency " << c.L << " gain " << c.gain);
@@ -299,8 +317,7 @@ TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
 
   LatencyDetector d;
   d.Reset(64);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(1.5, 1.5);
   EXPECT_EQ(d.mActive, 0);
@@ -329,8 +346,7 @@ TEST(LatencyDetector, UnityGainNeedsTheSecondTry) {
 TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   LatencyDetector d;
   d.Reset(64);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(-3.0, 1.0);  // mean magnitude 2.0 > 1.0
   EXPECT_EQ(d.mResult, 0);
@@ -362,8 +378,7 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
 TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
   LatencyDetector d;
   d.Reset(128);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 1; i < 128 + 177400; ++i) {
     d.ProcessSample(0.0, 0.0);
     ASSERT_EQ(d.mQuietCount, i);
@@ -376,10 +391,11 @@ TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
   EXPECT_EQ(d.mThresholdDb, -144.001);  // silence throughout: LinearToDb(0) - 0.001
   EXPECT_EQ(DbToLinear(d.mThresholdDb), 0.0);
   EXPECT_EQ(d.mActive, 1);
-  // Frames before the hand-on belong to no try.
+  // Frames before the hand-on belong to no try, but what sounds there spoils the next.
   for (int i = 0; i < 5; ++i) d.ProcessSample(9.0, 9.0);
   EXPECT_EQ(d.mActive, 1);
   EXPECT_EQ(d.mPeak, 0.0);
+  EXPECT_EQ(d.mSpoilt, 1);
   d.TakeRequest();
   for (int i = 0; i < 128 + 177400; ++i) d.ProcessSample(0.0, 0.0);
   EXPECT_EQ(d.mTries, 2);
@@ -406,8 +422,7 @@ TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
 TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
   LatencyDetector d;
   d.Reset(16);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 0; i < 16 + 177400; ++i) d.ProcessSample(0.0, 0.0);
   ASSERT_EQ(d.mTries, 1);
   d.TakeRequest();
@@ -421,15 +436,14 @@ TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
 // magnitude seen, so the same impulse is then detected.
 TEST(LatencyDetector, QuietChainIsDetectedOnTheSecondTry) {
   Rig rig(64, 50, 0.3);
-  EXPECT_EQ(rig.Measure(2 + (177400 + 50 + 4 * 64) / 64), 50);
+  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 50 + 4 * 64) / 64), 50);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.3) - 0.001, 1e-12);
 }
 
 TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   LatencyDetector d;
   d.Reset(4);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   std::vector<double> l(32, 0.0), r(32, 0.0);
   l[10] = 3.0;  // mean magnitude 1.5 on frame 10: count 10, result 6
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 11);
@@ -437,8 +451,7 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   EXPECT_EQ(d.mResult, 6);
   EXPECT_EQ(d.mCount, 11);
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 0);  // inactive: nothing consumed
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 7), 7);  // still running
   EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 0), 0);
   EXPECT_EQ(d.mCount, 7);
@@ -449,8 +462,7 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
 TEST(LatencyDetector, NonFiniteFramesAreSilence) {
   LatencyDetector d;
   d.Reset(64);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 0; i < 100; ++i) d.ProcessSample(i % 2 ? HUGE_VAL : std::nan(""), -HUGE_VAL);
   EXPECT_EQ(d.mActive, 1);
   EXPECT_EQ(d.mRequestedState, LatencyDetector::kRequestSilence);

@@ -20,8 +20,8 @@ struct LatencyDetector {
   static constexpr int kEarlyFrames = 512;
 
   int mWindow = kWindowFrames;       // frames past mStartOffset after which a try ends
-  int mQuietCount = 0;               // frames since the try's impulse was handed on (or the
-                                     // last try ended); detections do not restart it
+  int mQuietCount = 0;               // frames the current try has heard since its impulse
+                                     // was handed on; detections do not restart it
   int mMaxTries = kMaxTriesDefault;  // tries before the measurement ends without a result
   int mTries = 0;                    // tries ended without a detection so far
   int mRequestedState = kRequestNormal;  // what the receiver hands on at its next block
@@ -53,10 +53,10 @@ struct LatencyDetector {
   // measurement with that result (mFound set), unless the try was spoilt: a frame above
   // the threshold before the impulse can have arrived (in the lead-in, before the hand-on
   // or before mStartOffset) is programme still in the chain, and whatever else the try
-  // hears may be more of it. A try that ends without a result
-  // asks for the next impulse, by then through a chain that has carried only silence; the
-  // next listens 0.001 dB under the loudest frame of an unspoilt try (a spoilt try keeps
-  // the threshold). The last try's end ends the measurement with mFound 0.
+  // hears may be more of it. A try that ends without a result asks for the next impulse,
+  // by then through a chain that has carried only silence; the next listens 0.001 dB under
+  // the loudest frame of an unspoilt try (a spoilt try keeps the threshold). The last
+  // try's end ends the measurement with mFound 0.
   void ProcessSample(double l, double r);
 
   // ProcessSample on frames 0, 1, ... of ch0 and ch1 while the detector is active, at most

@@ -13,6 +13,30 @@ bool UsableRatio(double gain, double ratio) {
 }
 }  // namespace
 
+void Mevox::StopLatencyMeasurement() {
+  mMeasuringLatency = false;
+  GrayControlsDuringMeasurement(false);
+  mLatencyDetector.Cancel();
+  ClearMeters();
+  PushControlValue(mLatencyButton, 0.0);
+  // The sender may still send the impulse asked for: the receiver mutes until that has
+  // passed, and fades in again as after a completed measurement.
+  mWithdrawPending = true;
+  mFadeCounter = mFadeLength;
+}
+
+void Mevox::StopMeasurementBeforeLeaving() {
+  if (!mMeasuringLatency) return;
+  StopLatencyMeasurement();
+  // An impulse still asked for goes to the channel left behind, not to this instance.
+  mWithdrawPending = false;
+  if (mMode != kReceiver || mLinkChannel <= 0) return;
+  LinkChannelRecord& record = LinkRecordFor(mLinkChannel);
+  int state = record.mLinkState.load(std::memory_order_relaxed);
+  if (state == kLinkSilence || state == kLinkImpulse)
+    record.mLinkState.compare_exchange_strong(state, kLinkNormal, std::memory_order_relaxed);
+}
+
 void Mevox::HandleAction(int id) {
   switch (id) {
     case kActionShowHelp:
@@ -30,15 +54,7 @@ void Mevox::HandleAction(int id) {
       return;
     case kActionMeasureLatency:
       if (mMeasuringLatency) {
-        mMeasuringLatency = false;
-        GrayControlsDuringMeasurement(false);
-        mLatencyDetector.Cancel();
-        ClearMeters();
-        PushControlValue(mLatencyButton, 0.0);
-        // The sender may still send the impulse asked for: the receiver mutes until that
-        // has passed, and fades in again as after a completed measurement.
-        mWithdrawPending = true;
-        mFadeCounter = mFadeLength;
+        StopLatencyMeasurement();
       } else {
         mMeasuringLatency = true;
         mWithdrawPending = false;

@@ -786,10 +786,15 @@ inline void Mevox::MixFrame(const double* pre, const double* post, bool hasPre, 
 
 void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
   mLatencyDetector.Cancel();
-  mLatency = mLatencyDetector.mResult;
-  for (DelayLine& line : mDelayLine) line.SetLength(mLatency);
-  PushParamToControls(kLatency, mLatency);
-  SetParamThroughControl(kLatency, mLatencyControl, mLatency);
+  // No impulse came back (a chain that silences it, a sender elsewhere): nothing was
+  // measured, so the latency stays as it was.
+  const bool found = mLatencyDetector.mFound != 0;
+  if (found) {
+    mLatency = mLatencyDetector.mResult;
+    for (DelayLine& line : mDelayLine) line.SetLength(mLatency);
+    PushParamToControls(kLatency, mLatency);
+    SetParamThroughControl(kLatency, mLatencyControl, mLatency);
+  }
   PushControlValue(mLatencyButton, 0.0);
   mMeasuringLatency = false;
   ClearMeters();
@@ -799,7 +804,8 @@ void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
   // learns of the end only from this receiver's next block): the meters take silence
   // until that block has come through the chain. Armed last, as the Latency change above
   // may restart the hold-off.
-  const int silentFrames = framesLeft + std::max(frames, mBlockSize) + mLatencyDetector.mResult;
+  const int chainLatency = found ? mLatencyDetector.mResult : mLatency;
+  const int silentFrames = framesLeft + std::max(frames, mBlockSize) + chainLatency;
   mHoldOffCounter = std::max(mHoldOffCounter, silentFrames + 1);
 }
 

@@ -27,13 +27,15 @@ void Mevox::UpdateControlsForMode() {
   HideControl(mBalancePostButton, sender);
   HideControl(mShowHelpArea, !sender);
 
-  if (!sender) {
-    const bool windowed = mMeasureMode == kRmsSummed || mMeasureMode == kRmsAveraged;
-    GreyParamControls(kRMS_Window, !windowed);
-    GreyParamControls(kInverseMatch, mMatchMode == kMatchGainStage);
-  }
+  if (!sender) GreyControlsForModes();
   HideControl(mHelpPageControl, true);
   RefreshParamControls();
+}
+
+void Mevox::GreyControlsForModes() {
+  const bool windowed = mMeasureMode == kRmsSummed || mMeasureMode == kRmsAveraged;
+  GreyParamControls(kRMS_Window, !windowed);
+  GreyParamControls(kInverseMatch, mMatchMode == kMatchGainStage);
 }
 
 void Mevox::GrayControlsDuringMeasurement(bool measuring) {
@@ -49,4 +51,5 @@ void Mevox::GrayControlsDuringMeasurement(bool measuring) {
   GreyControl(mBalancePreButton, measuring);
   GreyControl(mBalancePostButton, measuring);
   for (int id : {kDisableStoreGainDiff, kDeltaMonitor}) GreyParamControls(id, measuring);
+  if (!measuring && mMode == kReceiver) GreyControlsForModes();
 }

@@ -111,6 +111,10 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void MoveLink(int role, int channel);
   // Finds a channel to pair with, or rejoins the current one when none is free.
   void AutoLink();
+  // Before the instance leaves its channel or role: a running measurement stops as the
+  // button stops it, and the record it left asking its sender for silence or an impulse
+  // goes back to normal, as no block of this instance will write it again.
+  void StopMeasurementBeforeLeaving();
   // Leaves the channel and counts the table down, once. between, when given, runs between the
   // two steps (tests place a construction there).
   void ReleaseLink(void (*between)(void*) = nullptr, void* context = nullptr);
@@ -176,6 +180,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // ---- parameters and actions [any], mStateLock held ----
   void HandleParameter(int id);
   void HandleAction(int id);
+  // The measurement button's stop: nothing measured is applied, the greys are taken back,
+  // and the receiver mutes until an impulse still asked for has passed, then fades in.
+  void StopLatencyMeasurement();
   // The parameters whose change only sets a mirror member; null for any other id.
   struct MirroredParam;
   static const MirroredParam* FindMirroredParam(int id);
@@ -229,8 +236,11 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   bool EditorShiftEdit() const;
   bool EditorControl() const;
   bool EditorButtonDown() const;
-  // Greys what a running latency measurement must not change.
+  // Greys what a running latency measurement must not change; taking it back leaves the
+  // greys that the measure and match modes call for.
   void GrayControlsDuringMeasurement(bool measuring);
+  // Receiver's view: greys RMS Window and InverseMatch where the modes make them meaningless.
+  void GreyControlsForModes();
   // Shows the controls of the instance's role.
   void UpdateControlsForMode();
 

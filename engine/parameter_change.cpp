@@ -25,6 +25,7 @@ int Mevox::ParamInt(int id) const {
 double Mevox::ParamReal(int id) const { return ParamAt(id)->Value(); }
 
 void Mevox::MoveLink(int role, int channel) {
+  StopMeasurementBeforeLeaving();
   LeaveLinkChannel();
   mMode = role;
   mLinkChannel = channel;
@@ -86,6 +87,8 @@ void Mevox::HandleParameter(int id) {
   }
   if (const MirroredParam* entry = FindMirroredParam(id)) {
     const double value = ReadMirror(*entry);
+    // Off, the receiver feeds its detector no more: a measurement would wait for good.
+    if (id == kActive && mActive == 0 && mMeasuringLatency) StopLatencyMeasurement();
     if (entry->shared && shift) BroadcastLinkCommand(id, value);
     if (id == kLevelMatch) UpdateControlsForMode();
     return;
@@ -192,6 +195,7 @@ void Mevox::HandleParameter(int id) {
 }
 
 void Mevox::AutoLink() {
+  StopMeasurementBeforeLeaving();
   LeaveLinkChannel();
   const LinkChannelRecord* table = LinkChannelTableEntries();
   int target = -1, role = kSender;

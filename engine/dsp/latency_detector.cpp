@@ -14,15 +14,19 @@ void LatencyDetector::Reset(int blockSize) {
   mRequestedState = kRequestNormal;
   mDone = 0;
   mActive = 0;
+  mLeadIn = 0;
   // Start sets mCount, mResult and mPeak before they are read.
 }
 
 void LatencyDetector::Start() {
   mPeak = 0.0;
   mResult = 0;
+  mFound = 0;
+  mSpoilt = 0;
   mCount = 0;
   mThresholdDb = 0.0;
-  mRequestedState = kRequestImpulse;
+  mLeadIn = mStartOffset < kEarlyFrames ? kEarlyFrames - mStartOffset : 0;
+  mRequestedState = mLeadIn > 0 ? kRequestSilence : kRequestImpulse;
   mActive = 1;
   mDone = 0;
   mQuietCount = 0;
@@ -36,39 +40,45 @@ void LatencyDetector::ProcessSample(double l, double r) {
   // later thresholds are taken from.
   double x = (std::fabs(r) + std::fabs(l)) * 0.5;
   if (!std::isfinite(x)) x = 0.0;
-  if (x > mPeak) mPeak = x;
-  const double t = DbToLinear(mThresholdDb);
-  int q;
-  if (x > t) {
-    mResult = mCount - mStartOffset;
-    if (mResult == 0) {
-      mActive = 0;
-    } else if (mResult < 0) {
-      // Earlier than the impulse can have come through the chain: not it.
-      mResult = 0;
-    }
-    mRequestedState = kRequestImpulse;
-    q = 1;
-  } else {
-    q = mQuietCount + 1;
+  const bool above = x > DbToLinear(mThresholdDb);
+  // In the lead-in, and between a try's end and the next hand-on, no impulse is on its way:
+  // these frames belong to no try, but what sounds in them is in the chain before the next.
+  if (mLeadIn > 0 || mRequestedState == kRequestImpulse) {
+    if (above) mSpoilt = 1;
+    if (mLeadIn > 0 && --mLeadIn == 0) mRequestedState = kRequestImpulse;
+    ++mCount;
+    return;
   }
-  if (q < mWindow) {
-    mQuietCount = q;
-  } else {
-    // A whole window without a detection: the chain may attenuate the impulse below the
-    // threshold, so the next try listens for just under the loudest frame heard so far.
+  if (x > mPeak) mPeak = x;
+  if (above) {
+    if (mCount < mStartOffset) {
+      // Earlier than the impulse can have come through the chain: what still sounds there
+      // may go on past the impulse's arrival, so nothing of this try is trusted.
+      mSpoilt = 1;
+    } else if (mSpoilt == 0) {
+      mResult = mCount - mStartOffset;
+      mFound = 1;
+      mActive = 0;
+    }
+  }
+  // The try ends a window past the impulse's earliest arrival, so even the longest chain's
+  // impulse lands in it; by then the chain has carried only silence since that impulse.
+  if (mActive != 0 && ++mQuietCount >= mStartOffset + mWindow) {
     mQuietCount = 0;
     const int tries = mTries + 1;
     if (tries < mMaxTries) {
       mTries = tries;
       mRequestedState = kRequestImpulse;
-      mThresholdDb = LinearToDb(mPeak) - 0.001;
+      // An impulse the chain attenuated below the threshold: the next try listens just under
+      // the loudest frame this one heard. A spoilt try's loudest frame may be programme.
+      if (mSpoilt == 0) mThresholdDb = LinearToDb(mPeak) - 0.001;
+      mSpoilt = 0;
+      mPeak = 0.0;
     } else {
       mTries = 0;
       mActive = 0;
     }
   }
-  if (mResult > 0) mActive = 0;
   ++mCount;
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/dsp/delay_line.h"
@@ -34,10 +36,11 @@ void ExpectSame(const LatencyDetector& a, const LatencyDetector& b) {
 
 // The host: each block runs the sender first, then the effects chain (a delay of L frames
 // and a gain), then the receiver. The sender applies the link state the receiver wrote in
-// its previous block: an impulse of 1.0 on frame 0 for kLinkImpulse, silence otherwise
-// (its own input is silence here). The receiver hands the detector's request on at the
-// start of its block and feeds the detector frame by frame while it is active; when the
-// detector stops, it stops the detector (Cancel) and keeps the result.
+// its previous block: an impulse of 1.0 on frame 0 for kLinkImpulse, silence for
+// kLinkSilence, and its own input (the programme, silence unless set) otherwise. The
+// receiver hands the detector's request on at the start of its block and feeds the detector
+// frame by frame while it is active; when the detector stops, it stops the detector
+// (Cancel) and keeps the result. A chain may also add a sound of its own (hum) to its output.
 struct Rig {
   int blockSize;
   double gain;
@@ -46,7 +49,10 @@ struct Rig {
   int linkState = kLinkNormal;
   bool ended = false;
   int result = -1;
-  long framesRun = 0;
+  long framesRun = 0;   // frames of the measurement
+  long frame = 0;       // frames since the rig began, programme's clock
+  double (*programme)(long) = nullptr;
+  double hum = 0.0;
 
   Rig(int n, int latency, double g) : blockSize(n), gain(g) {
     EXPECT_TRUE(chain.Create());
@@ -54,17 +60,30 @@ struct Rig {
     det.Reset(n);
   }
 
+  double Input(long f) const { return programme ? programme(f) : 0.0; }
+
+  // Blocks with the detector idle: the programme fills the chain.
+  void Preroll(long blocks) {
+    for (long b = 0; b < blocks * blockSize; ++b) chain.ProcessSample(Input(frame++));
+  }
+
   // Runs blocks until the measurement ends or maxBlocks have run. Returns the result.
   int Measure(long maxBlocks) {
     det.Start();
+    ended = false;
+    result = -1;
+    framesRun = 0;
     std::vector<double> link(blockSize), post(blockSize);
     for (long b = 0; b < maxBlocks && !ended; ++b) {
-      for (int i = 0; i < blockSize; ++i) link[i] = (linkState == kLinkImpulse && i == 0) ? 1.0 : 0.0;
-      for (int i = 0; i < blockSize; ++i) post[i] = gain * chain.ProcessSample(link[i]);
+      for (int i = 0; i < blockSize; ++i, ++frame)
+        link[i] = linkState == kLinkNormal   ? Input(frame)
+                  : linkState == kLinkImpulse ? (i == 0 ? 1.0 : 0.0)
+                                              : 0.0;
+      for (int i = 0; i < blockSize; ++i) post[i] = gain * chain.ProcessSample(link[i]) + hum;
       linkState = det.TakeRequest();
       for (int i = 0; i < blockSize; ++i) {
-        ++framesRun;
         if (!det.mActive) continue;
+        ++framesRun;
         det.ProcessSample(post[i], post[i]);
         if (!det.mActive) {
           det.mDone = 1;
@@ -74,9 +93,26 @@ struct Rig {
         }
       }
     }
+    // What the receiver's end steps hand on: the sender plays its input again.
+    if (ended) linkState = det.TakeRequest();
     return result;
   }
 };
+
+// Starts a measurement and runs its lead-in on silence up to the first impulse's hand-on.
+void StartAndHandOn(LatencyDetector& d) {
+  d.Start();
+  while (d.mRequestedState != kLinkImpulse) d.ProcessSample(0.0, 0.0);
+  EXPECT_EQ(d.TakeRequest(), kLinkImpulse);
+}
+
+// The longest a measurement listens: the lead-in and the wait for the first hand-on, then
+// three tries, each from its impulse's hand-on until a window after the impulse can first
+// arrive, and the waits for the next hand-on.
+long Bound(int n) {
+  return std::max(0, LatencyDetector::kEarlyFrames - n) + (n - 1) +
+         3L * (n + LatencyDetector::kWindowFrames) + 2L * (n - 1);
+}
 
 }  // namespace
 
@@ -89,12 +125,13 @@ TEST(LatencyDetector, ResetAndStartKeepNothingOfAnEarlierMeasurement) {
 
   Rig used(256, 300, 2.0);
   used.det.Reset(64);
-  used.det.Start();
-  // Too early to be the impulse, but the loudest frame: the next try's threshold.
+  StartAndHandOn(used.det);
+  // Too early to be the impulse: the try is spoilt and runs out.
   used.det.ProcessSample(3.0, 3.0);
-  for (int i = 0; i < LatencyDetector::kWindowFrames; ++i) used.det.ProcessSample(0.0, 0.0);
+  for (int i = 0; i < 64 + LatencyDetector::kWindowFrames; ++i) used.det.ProcessSample(0.0, 0.0);
   ASSERT_EQ(used.det.mTries, 1);
-  ASSERT_GT(used.det.mThresholdDb, 9.0);
+  used.det.mThresholdDb = 9.5;  // as a loud unspoilt try would have left it
+  used.det.mSpoilt = 1;
   used.det.Reset(256);
   EXPECT_EQ(used.det.mActive, 0);
   EXPECT_EQ(used.Measure(5000), expected);
@@ -118,8 +155,7 @@ TEST(LatencyDetector, InactiveChangesNothing) {
 TEST(LatencyDetector, ResetDuringAMeasurementEndsItWithoutResult) {
   LatencyDetector d;
   d.Reset(64);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
   d.Reset(32);
   EXPECT_EQ(d.mActive, 0);
@@ -134,7 +170,13 @@ TEST(LatencyDetector, TakeRequestHandsOnAndZeroesTheCount) {
   d.Reset(64);
   EXPECT_EQ(d.TakeRequest(), kLinkNormal);  // idle
   EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  // Blocks below kEarlyFrames: silence first, the impulse after the lead-in.
   d.Start();
+  EXPECT_EQ(d.mLeadIn, LatencyDetector::kEarlyFrames - 64);
+  EXPECT_EQ(d.TakeRequest(), kLinkSilence);
+  d.Reset(LatencyDetector::kEarlyFrames);
+  d.Start();
+  EXPECT_EQ(d.mLeadIn, 0);
   d.mCount = 50;
   EXPECT_EQ(d.TakeRequest(), kLinkImpulse);
   EXPECT_EQ(d.mCount, 0);
@@ -155,16 +197,115 @@ TEST(LatencyDetector, MeasuresTheChainLatency) {
     for (int L : {1, 2, 100, 1000, 4096, 176400}) {
       SCOPED_TRACE(testing::Message() << "block " << n << " latency " << L);
       Rig rig(n, L, 2.0);
-      EXPECT_EQ(rig.Measure(1 + (L + 3 * n) / n), L);
+      EXPECT_EQ(rig.Measure(1 + (LatencyDetector::kEarlyFrames + L + 3 * n) / n), L);
       EXPECT_TRUE(rig.ended);
       EXPECT_EQ(rig.det.mActive, 0);
       EXPECT_EQ(rig.det.mRequestedState, kLinkNormal);
-      // The first try lasts 177400 quiet frames from the hand-on; an impulse that arrives
-      // later (n + L >= 177400) still gives L, but after the first try has ended.
-      EXPECT_EQ(rig.det.mTries, n + L < 177400 ? 0 : 1);
+      EXPECT_EQ(rig.det.mFound, 1);
+      // The first try listens a window past the impulse's earliest arrival, so even the
+      // longest chain is found on it.
+      EXPECT_EQ(rig.det.mTries, 0);
       EXPECT_EQ(rig.det.mPeak, 2.0);
     }
   }
+}
+
+// The corners of block size, latency and chain gain, and the long chains that used to come
+// out whole blocks short: each try listens until a window past its own impulse's earliest
+// arrival, and no earlier impulse is still on its way when the next is handed on.
+TEST(LatencyDetector, MeasuresExactlyAtTheCornersOfBlockLatencyAndGain) {
+  struct Case {
+    int n, L;
+    double gain;
+  };
+  const Case cases[] = {
+      {8192, 176400, 2.0}, {2048, 176200, 2.0}, {1000, 176000, 1.0}, {1000, 176399, 1.0},
+      {1000, 176400, 1.0}, {8192, 176400, 1.0}, {8192, 176400, 1e-8}, {8192, 0, 1e-8},
+      {8192, 8191, 1.0},   {8192, 8192, 2.0},   {1, 176400, 1.0},    {1, 176400, 1e-8},
+      {1, 0, 1.0},         {7, 176399, 2.0}, {4096, 173000, 0.5}, {8191, 1, 1e-8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.n << " latency " << c.L << " gain " << c.gain);
+    Rig rig(c.n, c.L, c.gain);
+    EXPECT_EQ(rig.Measure(Bound(c.n) / c.n + 2), c.L);
+    EXPECT_EQ(rig.det.mFound, 1);
+    EXPECT_LE(rig.framesRun, Bound(c.n));
+  }
+}
+
+// Programme still in the chain when the measurement starts sounds before the impulse can
+// have come through: that try is not trusted and runs out, by then the chain carries only
+// silence, and the next impulse gives the latency, at any loudness of the programme.
+TEST(LatencyDetector, LoudProgrammeInTheChainIsWaitedOut) {
+  struct Case {
+    int n, L;
+    double gain;
+    double (*programme)(long);
+  };
+  const auto sine = [](long f) { return std::sin(2.0 * 3.141592653589793 * 1000.0 * f / 48000.0); };
+  const auto noise = [](long f) {
+    // Uniform in [-a, a] at -3 dBFS RMS, reproducible.
+    const uint32_t h = static_cast<uint32_t>(f) * 2654435761u;
+    return (static_cast<double>(h) / 4294967295.0 * 2.0 - 1.0) * std::sqrt(3.0) * 0.7079457843841379;
+  };
+  const double oneDb = std::pow(10.0, 1.0 / 20.0);
+  const Case cases[] = {
+      {512, 300, oneDb, sine}, {512, 300, 2.0, noise}, {64, 2000, oneDb, sine},
+      {8192, 176400, 2.0, noise}, {512, 300, 1.0, noise},  // unity: needs the third try
+      // Small blocks: the lead-in hears the programme before the impulse is asked for.
+      {1, 300, oneDb, sine},    {8, 5000, oneDb, sine},    {2, 5, oneDb, sine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.n << " latency " << c.L << " gain " << c.gain);
+    Rig rig(c.n, c.L, c.gain);
+    rig.programme = c.programme;
+    rig.Preroll(c.L / c.n + 4);
+    EXPECT_EQ(rig.Measure(Bound(c.n) / c.n + 2), c.L);
+    EXPECT_EQ(rig.det.mFound, 1);
+    EXPECT_LE(rig.framesRun, Bound(c.n));
+  }
+}
+
+// A chain that is never quiet (its own sound above every threshold) gives no result, and
+// the measurement still ends within its bound; so does one that silences the impulse.
+TEST(LatencyDetector, EndsWithinItsBoundWhenNothingIsFound) {
+  for (int n : {1, 512, 8192}) {
+    SCOPED_TRACE(n);
+    Rig loud(n, 300, 1.0);
+    loud.hum = 5.0;
+    EXPECT_EQ(loud.Measure(Bound(n) / n + 2), 0);
+    EXPECT_TRUE(loud.ended);
+    EXPECT_EQ(loud.det.mFound, 0);
+    EXPECT_LE(loud.framesRun, Bound(n));
+
+    Rig mute(n, 300, 0.0);
+    EXPECT_EQ(mute.Measure(Bound(n) / n + 2), 0);
+    EXPECT_TRUE(mute.ended);
+    EXPECT_EQ(mute.det.mFound, 0);
+    EXPECT_GE(mute.framesRun, 3L * (n + LatencyDetector::kWindowFrames));
+  }
+}
+
+// One detector, two measurements: the second starts from nothing the first left.
+TEST(LatencyDetector, TwoMeasurementsInARow) {
+  Rig rig(512, 700, 2.0);
+  EXPECT_EQ(rig.Measure(100), 700);
+  EXPECT_EQ(rig.det.mPeak, 2.0);
+  rig.gain = 0.5;
+  EXPECT_EQ(rig.Measure(Bound(512) / 512 + 2), 700);
+  EXPECT_EQ(rig.det.mTries, 1);
+  EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.5) - 0.001, 1e-12);
+  EXPECT_EQ(rig.det.mFound, 1);
+}
+
+TEST(LatencyDetector, ResetKeepsTheResultAndThePeak) {
+  Rig rig(256, 90, 2.0);
+  ASSERT_EQ(rig.Measure(10), 90);
+  rig.det.Reset(128);
+  EXPECT_EQ(rig.det.mResult, 90);
+  EXPECT_EQ(rig.det.mPeak, 2.0);
+  EXPECT_EQ(rig.det.mFound, 1);
+  EXPECT_EQ(rig.det.mStartOffset, 128);
 }
 
 // A chain of latency 0: the detection falls exactly on the start offset, and the
@@ -176,12 +317,12 @@ TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
 
   LatencyDetector d;
   d.Reset(64);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(1.5, 1.5);
   EXPECT_EQ(d.mActive, 0);
   EXPECT_EQ(d.mResult, 0);
+  EXPECT_EQ(d.mFound, 1);
   EXPECT_EQ(d.mCount, 65);
 }
 
@@ -199,27 +340,37 @@ TEST(LatencyDetector, UnityGainNeedsTheSecondTry) {
   EXPECT_EQ(rig.det.mTries, 1);
 }
 
-// A detection before the impulse can have arrived: result 0, new impulse requested, the
-// measurement goes on.
-TEST(LatencyDetector, DetectionBeforeTheStartOffsetGoesOn) {
+// A detection before the impulse can have arrived is something else in the chain: the
+// measurement goes on without a new request, and nothing later in that try is taken for the
+// impulse; the next try, handed on when this one has run out, measures.
+TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   LatencyDetector d;
   d.Reset(64);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
-  EXPECT_EQ(d.mQuietCount, 10);
   d.ProcessSample(-3.0, 1.0);  // mean magnitude 2.0 > 1.0
   EXPECT_EQ(d.mResult, 0);
   EXPECT_EQ(d.mActive, 1);
-  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
-  EXPECT_EQ(d.mQuietCount, 1);
+  EXPECT_EQ(d.mRequestedState, kLinkSilence);
   EXPECT_EQ(d.mCount, 11);
   EXPECT_EQ(d.mPeak, 2.0);
-  // The next hand-on zeroes the count; the real impulse then gives the latency.
+  for (int i = 11; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
+  d.ProcessSample(2.5, 2.5);  // where an impulse 40 late would be: not trusted
+  EXPECT_EQ(d.mActive, 1);
+  for (int i = 64 + 41; i < 64 + LatencyDetector::kWindowFrames - 1; ++i) {
+    d.ProcessSample(0.0, 0.0);
+    ASSERT_EQ(d.mRequestedState, kLinkSilence);
+  }
+  d.ProcessSample(0.0, 0.0);  // a window past the start offset
+  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
+  EXPECT_EQ(d.mTries, 1);
+  EXPECT_EQ(d.mThresholdDb, 0.0);  // the spoilt try's loudness is not the impulse's
+  EXPECT_EQ(d.mPeak, 0.0);
   d.TakeRequest();
   for (int i = 0; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(2.5, 2.5);
   EXPECT_EQ(d.mResult, 40);
+  EXPECT_EQ(d.mFound, 1);
   EXPECT_EQ(d.mActive, 0);
 }
 
@@ -227,31 +378,36 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetGoesOn) {
 TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
   LatencyDetector d;
   d.Reset(128);
-  d.Start();
-  d.TakeRequest();
-  for (int i = 1; i < 177400; ++i) {
+  StartAndHandOn(d);
+  for (int i = 1; i < 128 + 177400; ++i) {
     d.ProcessSample(0.0, 0.0);
     ASSERT_EQ(d.mQuietCount, i);
   }
   EXPECT_EQ(d.mTries, 0);
-  d.ProcessSample(0.0, 0.0);  // the 177400th quiet frame ends the first try
+  d.ProcessSample(0.0, 0.0);  // a window past the start offset ends the first try
   EXPECT_EQ(d.mTries, 1);
   EXPECT_EQ(d.mQuietCount, 0);
   EXPECT_EQ(d.mRequestedState, kLinkImpulse);
   EXPECT_EQ(d.mThresholdDb, -144.001);  // silence throughout: LinearToDb(0) - 0.001
   EXPECT_EQ(DbToLinear(d.mThresholdDb), 0.0);
   EXPECT_EQ(d.mActive, 1);
+  // Frames before the hand-on belong to no try, but what sounds there spoils the next.
+  for (int i = 0; i < 5; ++i) d.ProcessSample(9.0, 9.0);
+  EXPECT_EQ(d.mActive, 1);
+  EXPECT_EQ(d.mPeak, 0.0);
+  EXPECT_EQ(d.mSpoilt, 1);
   d.TakeRequest();
-  for (int i = 0; i < 177400; ++i) d.ProcessSample(0.0, 0.0);
+  for (int i = 0; i < 128 + 177400; ++i) d.ProcessSample(0.0, 0.0);
   EXPECT_EQ(d.mTries, 2);
   EXPECT_EQ(d.mActive, 1);
   d.TakeRequest();
-  for (int i = 0; i < 177399; ++i) d.ProcessSample(0.0, 0.0);
+  for (int i = 0; i < 128 + 177399; ++i) d.ProcessSample(0.0, 0.0);
   EXPECT_EQ(d.mActive, 1);
   d.ProcessSample(0.0, 0.0);
   EXPECT_EQ(d.mTries, 0);
   EXPECT_EQ(d.mActive, 0);
   EXPECT_EQ(d.mResult, 0);
+  EXPECT_EQ(d.mFound, 0);
   EXPECT_EQ(d.mQuietCount, 0);
 
   // The same through the host loop with a chain that silences everything.
@@ -266,9 +422,8 @@ TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
 TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
   LatencyDetector d;
   d.Reset(16);
-  d.Start();
-  d.TakeRequest();
-  for (int i = 0; i < 177400; ++i) d.ProcessSample(0.0, 0.0);
+  StartAndHandOn(d);
+  for (int i = 0; i < 16 + 177400; ++i) d.ProcessSample(0.0, 0.0);
   ASSERT_EQ(d.mTries, 1);
   d.TakeRequest();
   for (int i = 0; i < 16 + 5; ++i) d.ProcessSample(0.0, 0.0);
@@ -281,15 +436,14 @@ TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
 // magnitude seen, so the same impulse is then detected.
 TEST(LatencyDetector, QuietChainIsDetectedOnTheSecondTry) {
   Rig rig(64, 50, 0.3);
-  EXPECT_EQ(rig.Measure(2 + (177400 + 50 + 4 * 64) / 64), 50);
+  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 50 + 4 * 64) / 64), 50);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.3) - 0.001, 1e-12);
 }
 
 TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   LatencyDetector d;
   d.Reset(4);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   std::vector<double> l(32, 0.0), r(32, 0.0);
   l[10] = 3.0;  // mean magnitude 1.5 on frame 10: count 10, result 6
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 11);
@@ -297,8 +451,7 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   EXPECT_EQ(d.mResult, 6);
   EXPECT_EQ(d.mCount, 11);
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 0);  // inactive: nothing consumed
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 7), 7);  // still running
   EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 0), 0);
   EXPECT_EQ(d.mCount, 7);
@@ -309,8 +462,7 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
 TEST(LatencyDetector, NonFiniteFramesAreSilence) {
   LatencyDetector d;
   d.Reset(64);
-  d.Start();
-  d.TakeRequest();
+  StartAndHandOn(d);
   for (int i = 0; i < 100; ++i) d.ProcessSample(i % 2 ? HUGE_VAL : std::nan(""), -HUGE_VAL);
   EXPECT_EQ(d.mActive, 1);
   EXPECT_EQ(d.mRequestedState, LatencyDetector::kRequestSilence);

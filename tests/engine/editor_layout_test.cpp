@@ -280,15 +280,17 @@ TEST_F(EditorLayout, MeasurementGreysAllButTheButtonAndRestoresAfterwards) {
   EXPECT_EQ(dimmed.count(12), 0u);
   for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8}) EXPECT_EQ(dimmed.count(i), 0u) << i;
   for (int i : greyed) EXPECT_EQ(dimmed.count(i), 1u) << i;
-  // A role change during the measurement keeps the measurement's grey.
-  Automate(r, kMode, kSender);
-  Automate(r, kMode, kReceiver);
+  // A match mode change during the measurement sets the modes' greys and keeps the
+  // measurement's on everything else.
+  Automate(r, kLevelMatch, kMatchAuto);
+  EXPECT_FALSE(g->GetControl(20)->IsDimmed());
+  EXPECT_TRUE(g->GetControl(15)->IsDimmed());
+  Automate(r, kLevelMatch, kMatchGainStage);
+  EXPECT_TRUE(g->GetControl(20)->IsDimmed());
   EXPECT_TRUE(g->GetControl(9)->IsDimmed());
-  // The button stops it: every grey lifted, the modes' grey back at the next update.
+  // The button stops it: every grey lifted but the modes'.
   Click(g, 250, 70);
   ASSERT_FALSE(r.MeasuringLatency());
-  EXPECT_TRUE(Dimmed(r).empty());
-  Automate(r, kLevelMatch, kMatchGainStage);
   EXPECT_EQ(Dimmed(r), (std::set<int>{15, 20}));
 }
 

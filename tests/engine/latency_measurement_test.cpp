@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "kit/icontrol.h"
+#include "kit/igraphics.h"
 #include "support/pair_rig.h"
 #include "support/mevox_internals.h"
 
@@ -29,9 +33,11 @@ TEST_P(LatencyMeasurement, MeasuresTheChainEndToEnd) {
   EXPECT_EQ(r.Latency(), c.delay);
   EXPECT_EQ(r.ParamAt(kLatency)->Value(), c.delay);
   EXPECT_EQ(Internals(r).mDelayLine[0].mLength, c.delay);
-  EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
   // The output fades in again after the measurement.
   EXPECT_GT(Internals(r).mFadeCounter, 0);
+  // The receiver's next block tells the sender.
+  rig.Render(c.block);
+  EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, LatencyMeasurement,
@@ -40,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(Chains, LatencyMeasurement,
                                            ChainCase{0.0, 300, 512},
                                            ChainCase{-6.0, 1000, 256},
                                            ChainCase{3.0, 0, 512},
-                                           ChainCase{3.0, 2000, 64}));
+                                           ChainCase{3.0, 2000, 64},
+                                           // Long chains at large blocks, exact to the frame.
+                                           ChainCase{6.0, 176400, 8192},
+                                           ChainCase{6.0, 176200, 2048},
+                                           ChainCase{0.0, 176000, 1000},
+                                           ChainCase{0.0, 176399, 1000}));
 
 TEST(LatencyDelay, PreFxReachesTheMetersExactlyLatencyLate) {
   PairRig rig(128);
@@ -241,6 +252,166 @@ TEST(LatencyMeasurementWhileInactive, RequestIsWithheldUntilActiveIsOn) {
   for (int i = 0; i < 20 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
   EXPECT_FALSE(r.MeasuringLatency());
   EXPECT_EQ(r.Latency(), 300);
+}
+
+}  // namespace
+
+namespace {
+
+// The longest a measurement may take, in frames of linked, active receiver blocks.
+int64_t MeasurementBound(int block) {
+  return 3 * (int64_t{block} + LatencyDetector::kWindowFrames) + 2 * int64_t{block - 1};
+}
+
+// Renders until the measurement ends, at most the bound and a block; returns the frames.
+int64_t RenderUntilMeasured(PairRig& rig) {
+  int64_t frames = 0;
+  while (rig.mReceiver->MeasuringLatency() && frames <= MeasurementBound(rig.mBlock)) {
+    rig.Render(rig.mBlock);
+    frames += rig.mBlock;
+  }
+  return frames;
+}
+
+struct ProgrammeCase {
+  const char* name;
+  std::function<float(int64_t, int)> source;
+  double chainGainDb;
+};
+
+// Loud programme still in the chain when the measurement starts: it ends within its bound
+// and finds the chain's latency, not the programme.
+TEST(LatencyMeasurementUnderProgramme, FindsTheChainsLatency) {
+  const ProgrammeCase cases[] = {
+      {"sine at 0 dBFS through +1 dB", SineSource(1.0, 1000.0, 48000.0), 1.0},
+      // Uniform noise at -3 dBFS RMS through +6 dB.
+      {"noise through +6 dB", NoiseSource(std::sqrt(3.0) * 0.7079457843841379), 6.0},
+  };
+  for (const ProgrammeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PairRig rig(512);
+    rig.SetChain(c.chainGainDb, 300);
+    rig.SetSource(c.source);
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kLatency, 123);
+    rig.Render(100 * 512);
+    r.OnParameterChange(kActionMeasureLatency);
+    const int64_t frames = RenderUntilMeasured(rig);
+    EXPECT_FALSE(r.MeasuringLatency());
+    EXPECT_LE(frames, MeasurementBound(512));
+    EXPECT_EQ(r.Latency(), 300);
+    EXPECT_EQ(r.ParamAt(kLatency)->Value(), 300);
+    EXPECT_EQ(r.GetGUI()->GetControl(Internals(r).mLatencyButton)->mNormValue.Load(), 0.0);
+    EXPECT_FALSE(r.GetGUI()->GetControl(9)->IsDimmed());
+    // The programme plays again.
+    rig.Render(5 * 48000);
+    rig.ResetStats();
+    rig.Render(48000);
+    EXPECT_GT(rig.OutputPeak(), 0.5);
+  }
+}
+
+// A measurement whose impulse never comes back keeps the latency it had; one whose chain has
+// no latency measures 0.
+TEST(LatencyMeasurementEnd, KeepsTheLatencyWhenNoImpulseIsFound) {
+  struct Case {
+    double chainGainDb;  // -1000: the chain silences everything
+    int delay;
+    int expected;
+  };
+  for (const Case& c : {Case{-1000.0, 300, 300}, Case{6.0, 0, 0}}) {
+    SCOPED_TRACE(c.delay);
+    PairRig rig(512);
+    rig.SetChain(c.chainGainDb, c.delay);
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kLatency, 300);
+    rig.Render(2048);
+    r.OnParameterChange(kActionMeasureLatency);
+    RenderUntilMeasured(rig);
+    ASSERT_FALSE(r.MeasuringLatency());
+    EXPECT_EQ(r.Latency(), c.expected);
+    EXPECT_EQ(r.ParamAt(kLatency)->Value(), c.expected);
+    EXPECT_EQ(Internals(r).mDelayLine[0].mLength, c.expected);
+    EXPECT_EQ(r.GetGUI()->GetControl(Internals(r).mLatencyButton)->mNormValue.Load(), 0.0);
+    EXPECT_TRUE(r.GetGUI()->GetControl(15)->IsDimmed());  // EBU R128 SL's grey is back
+  }
+}
+
+// Moving the instance or turning it off during a measurement stops the measurement as the
+// button does, and the old channel's sender plays again.
+TEST(LatencyMeasurementInterrupted, ByARoleChannelOrActiveChangeStopsIt) {
+  enum How { kRole, kChannel, kActiveOff, kPostedActiveOff };
+  for (How how : {kRole, kChannel, kActiveOff, kPostedActiveOff}) {
+    SCOPED_TRACE(how);
+    MevoxPtr s = MakeInstance(512);
+    MevoxPtr r = MakeInstance(512);
+    ASSERT_EQ(r->Mode(), kReceiver);
+    std::vector<std::vector<float>> buffers;
+    const auto block = [&](float input) {
+      buffers.assign(2, std::vector<float>(512, input));
+      RenderInPlace(*s, buffers);
+      const float senderOut = buffers[0][100];
+      // The chain silences everything: the measurement cannot end on its own.
+      buffers.assign(2, std::vector<float>(512, 0.0f));
+      RenderInPlace(*r, buffers);
+      return senderOut;
+    };
+    for (int i = 0; i < 4; ++i) block(0.25f);
+    r->OnParameterChange(kActionMeasureLatency);
+    for (int i = 0; i < 3; ++i) block(0.25f);
+    ASSERT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkSilence);
+    switch (how) {
+      case kRole: Automate(*r, kMode, kSender); break;
+      case kChannel: Automate(*r, kLinkChannel, 5); break;
+      case kActiveOff: Automate(*r, kActive, 0); break;
+      case kPostedActiveOff:
+        LinkRecordFor(1).PostCommand(kActive, 0.0);
+        for (int i = 0; i < 100 && r->ParamAt(kActive)->Value() != 0.0; ++i) block(0.25f);
+        ASSERT_EQ(r->ParamAt(kActive)->Value(), 0.0);
+        break;
+    }
+    EXPECT_FALSE(r->MeasuringLatency());
+    EXPECT_EQ(Internals(*r).mLatencyDetector.mActive, 0);
+    IGraphics* g = r->GetGUI();
+    EXPECT_EQ(g->GetControl(Internals(*r).mLatencyButton)->mNormValue.Load(), 0.0);
+    for (int i : {9, 10, 11}) EXPECT_FALSE(g->GetControl(i)->IsDimmed()) << i;
+    if (how != kRole) {
+      EXPECT_FALSE(g->GetControl(26)->IsDimmed());  // Active
+    }
+    block(0.25f);
+    EXPECT_NE(LinkRecordFor(1).mLinkState.load(), kLinkSilence);
+    EXPECT_NE(LinkRecordFor(1).mLinkState.load(), kLinkImpulse);
+    EXPECT_EQ(block(0.25f), 0.25f);
+    LinkRecordFor(1).ClearCommand(LinkRecordFor(1).ReadCommand());
+  }
+}
+
+// When a measurement's greys are taken back, RMS Window and InverseMatch keep the greys of
+// the measure and match modes, whether the measurement ended or was stopped.
+TEST(LatencyMeasurementEnd, LeavesTheModesGreys) {
+  struct Case {
+    int measure, match;
+    bool stop;
+  };
+  const Case cases[] = {{kEbuR128SL, kMatchAuto, false}, {kEbuR128SL, kMatchAuto, true},
+                        {kRmsSummed, kMatchGainStage, false}, {kRmsSummed, kMatchGainStage, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.measure * 10 + c.match + (c.stop ? 100 : 0));
+    PairRig rig(512);
+    rig.SetChain(6.0, 300);
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kRMS_Mode, c.measure);
+    Automate(r, kLevelMatch, c.match);
+    rig.Render(2048);
+    r.OnParameterChange(kActionMeasureLatency);
+    if (c.stop) r.OnParameterChange(kActionMeasureLatency);
+    else RenderUntilMeasured(rig);
+    ASSERT_FALSE(r.MeasuringLatency());
+    IGraphics* g = r.GetGUI();
+    EXPECT_EQ(g->GetControl(15)->IsDimmed(), c.measure == kEbuR128SL);
+    EXPECT_EQ(g->GetControl(20)->IsDimmed(), c.match == kMatchGainStage);
+    EXPECT_FALSE(g->GetControl(9)->IsDimmed());
+  }
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ void Mevox::StopMeasurementBeforeLeaving() {
   StopLatencyMeasurement();
   // An impulse still asked for goes to the channel left behind, not to this instance.
   mWithdrawPending = false;
+  ReleaseMeasurementRecord();
+}
+
+void Mevox::ReleaseMeasurementRecord() {
   if (mMode != kReceiver || mLinkChannel <= 0) return;
   LinkChannelRecord& record = LinkRecordFor(mLinkChannel);
   int state = record.mLinkState.load(std::memory_order_relaxed);

@@ -99,6 +99,8 @@ void Mevox::ReleaseLink(void (*between)(void*), void* context) {
 Mevox::~Mevox() {
   // The refresh thread reads this instance's state: stop it before any of it goes away.
   StopEditorRefresh();
+  // A receiver taken out during a measurement leaves no sender silenced behind it.
+  if (mMeasuringLatency) ReleaseMeasurementRecord();
   // One leave and one count down, unless a failed construction gave them back already.
   ReleaseLink();
   for (DelayLine& line : mDelayLine) line.Free();

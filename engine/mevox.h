@@ -115,6 +115,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // button stops it, and the record it left asking its sender for silence or an impulse
   // goes back to normal, as no block of this instance will write it again.
   void StopMeasurementBeforeLeaving();
+  // The record of a receiver's channel that still asks its sender for silence or an impulse
+  // goes back to normal.
+  void ReleaseMeasurementRecord();
   // Leaves the channel and counts the table down, once. between, when given, runs between the
   // two steps (tests place a construction there).
   void ReleaseLink(void (*between)(void*) = nullptr, void* context = nullptr);

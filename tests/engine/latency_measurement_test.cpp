@@ -386,6 +386,35 @@ TEST(LatencyMeasurementInterrupted, ByARoleChannelOrActiveChangeStopsIt) {
   }
 }
 
+// A receiver taken out of the session during a measurement leaves its sender playing.
+TEST(LatencyMeasurementInterrupted, RemovingTheReceiverLeavesItsSenderPlaying) {
+  MevoxPtr s = MakeInstance(512);
+  MevoxPtr r = MakeInstance(512);
+  ASSERT_EQ(r->Mode(), kReceiver);
+  std::vector<std::vector<float>> buffers;
+  const auto senderBlock = [&] {
+    buffers.assign(2, std::vector<float>(512, 0.25f));
+    RenderInPlace(*s, buffers);
+    return buffers[0][100];
+  };
+  for (int i = 0; i < 4; ++i) {
+    senderBlock();
+    buffers.assign(2, std::vector<float>(512, 0.0f));
+    RenderInPlace(*r, buffers);
+  }
+  r->OnParameterChange(kActionMeasureLatency);
+  for (int i = 0; i < 3; ++i) {
+    senderBlock();
+    buffers.assign(2, std::vector<float>(512, 0.0f));
+    RenderInPlace(*r, buffers);
+  }
+  ASSERT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkSilence);
+  r.reset();
+  EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
+  senderBlock();
+  EXPECT_EQ(senderBlock(), 0.25f);
+}
+
 // When a measurement's greys are taken back, RMS Window and InverseMatch keep the greys of
 // the measure and match modes, whether the measurement ended or was stopped.
 TEST(LatencyMeasurementEnd, LeavesTheModesGreys) {

@@ -105,24 +105,7 @@ void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out
         orr[i] = b;
       }
       break;
-    default: {
-      // Two frames a step: both frames of both channels read before any is written.
-      const V2 d{drive, drive};
-      int i = 0;
-      for (; i + 2 <= frames; i += 2) {
-        const V2 a = V2{l[i], l[i + 1]} * d, b = V2{r[i], r[i + 1]} * d;
-        ol[i] = a[0];
-        ol[i + 1] = a[1];
-        orr[i] = b[0];
-        orr[i + 1] = b[1];
-      }
-      for (; i < frames; ++i) {
-        const double a = l[i] * drive, b = r[i] * drive;
-        ol[i] = a;
-        orr[i] = b;
-      }
-      break;
-    }
+    default: DriveFrames(l, r, ol, orr, frames, drive); break;
   }
 }
 
@@ -245,31 +228,15 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
                              metered);
   // Per block, what frame by frame is left by the last metered frame: the held maximum
   // (max of the levels in any order) and the pre-FX ratios to the reference.
-  // Even and odd frames in two lanes: levels are never -0.0, so their order changes nothing.
-  V2 lanes{mPreMaxLoudness, mPreMaxLoudness};
-  int m = 0;
-  for (; m + 2 <= metered; m += 2) lanes = Max(lanes, V2{c.preLevel[m], c.preLevel[m + 1]});
-  double preMax = std::max(lanes[0], lanes[1]);
-  for (; m < metered; ++m) preMax = std::max(preMax, c.preLevel[m]);
-  mPreMaxLoudness = preMax;
+  mPreMaxLoudness = HeldMax(mPreMaxLoudness, c.preLevel, metered);
   mPreLoudness = c.preLevel[metered - 1];
   mPostLoudness = c.postLevel[metered - 1];
   mPreDiff = mPreLoudness / reference;
   mPreMaxDiff = mPreMaxLoudness / reference;
   if (mMatchMode != kMatchAuto) return;
-  // The automatic match's ratio of every metered frame, two frames to a division; the mix
-  // takes those of frames with a full window.
-  const V2 silence{kSilenceLevel, kSilenceLevel};
-  int k = 0;
-  for (; k + 2 <= metered; k += 2) {
-    const V2 post{c.postLevel[k], c.postLevel[k + 1]};
-    const V2 pre{c.preLevel[k], c.preLevel[k + 1]};
-    const V2 ratio = Max(post, silence) / Max(pre, silence);
-    c.ratio[k] = ratio[0];
-    c.ratio[k + 1] = ratio[1];
-  }
-  if (k < metered)
-    c.ratio[k] = std::max(c.postLevel[k], kSilenceLevel) / std::max(c.preLevel[k], kSilenceLevel);
+  // The automatic match's ratio of every metered frame; the mix takes those of frames with a
+  // full window.
+  LevelRatios(c.preLevel, c.postLevel, c.ratio, metered);
 }
 
 void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
@@ -313,29 +280,7 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
     divided = true;
   }
   const bool ramp = mMuteCounter > 0 || mFadeCounter >= 2;
-  if (divided) {
-    switch (kind) {
-      case kMixPre: MixChunk<kMixPre, true, true>(mix); break;
-      case kMixPreGained: MixChunk<kMixPreGained, true, true>(mix); break;
-      case kMixPost: MixChunk<kMixPost, true, true>(mix); break;
-      case kMixPostStaged: MixChunk<kMixPostStaged, true, true>(mix); break;
-      case kMixPostInverse: MixChunk<kMixPostInverse, true, true>(mix); break;
-      case kMixDelta: MixChunk<kMixDelta, true, true>(mix); break;
-      case kMixDeltaStaged: MixChunk<kMixDeltaStaged, true, true>(mix); break;
-      default: MixChunk<kMixDeltaInverse, true, true>(mix); break;
-    }
-  } else {
-    switch (kind) {
-      case kMixPre: ramp ? MixChunk<kMixPre, true>(mix) : MixChunk<kMixPre, false>(mix); break;
-      case kMixPreGained: ramp ? MixChunk<kMixPreGained, true>(mix) : MixChunk<kMixPreGained, false>(mix); break;
-      case kMixPost: ramp ? MixChunk<kMixPost, true>(mix) : MixChunk<kMixPost, false>(mix); break;
-      case kMixPostStaged: ramp ? MixChunk<kMixPostStaged, true>(mix) : MixChunk<kMixPostStaged, false>(mix); break;
-      case kMixPostInverse: ramp ? MixChunk<kMixPostInverse, true>(mix) : MixChunk<kMixPostInverse, false>(mix); break;
-      case kMixDelta: ramp ? MixChunk<kMixDelta, true>(mix) : MixChunk<kMixDelta, false>(mix); break;
-      case kMixDeltaStaged: ramp ? MixChunk<kMixDeltaStaged, true>(mix) : MixChunk<kMixDeltaStaged, false>(mix); break;
-      default: ramp ? MixChunk<kMixDeltaInverse, true>(mix) : MixChunk<kMixDeltaInverse, false>(mix); break;
-    }
-  }
+  RunMixChunk(kind, divided, ramp, mix);
   // The post-FX difference as the last metered frame left it.
   const int k = mix.metered;
   if (k > 0) {

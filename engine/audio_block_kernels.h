@@ -291,6 +291,34 @@ void MixChunk(ChunkMix& m) {
   m.gainDiff = gainDiff;
 }
 
+// The MixChunk of the kind: with divided, the one that takes each frame's division and may
+// ramp; else the plain one, with the ramp only where a mute or a fade runs.
+inline void RunMixChunk(int kind, bool divided, bool ramp, ChunkMix& mix) {
+  if (divided) {
+    switch (kind) {
+      case kMixPre: MixChunk<kMixPre, true, true>(mix); break;
+      case kMixPreGained: MixChunk<kMixPreGained, true, true>(mix); break;
+      case kMixPost: MixChunk<kMixPost, true, true>(mix); break;
+      case kMixPostStaged: MixChunk<kMixPostStaged, true, true>(mix); break;
+      case kMixPostInverse: MixChunk<kMixPostInverse, true, true>(mix); break;
+      case kMixDelta: MixChunk<kMixDelta, true, true>(mix); break;
+      case kMixDeltaStaged: MixChunk<kMixDeltaStaged, true, true>(mix); break;
+      default: MixChunk<kMixDeltaInverse, true, true>(mix); break;
+    }
+  } else {
+    switch (kind) {
+      case kMixPre: ramp ? MixChunk<kMixPre, true>(mix) : MixChunk<kMixPre, false>(mix); break;
+      case kMixPreGained: ramp ? MixChunk<kMixPreGained, true>(mix) : MixChunk<kMixPreGained, false>(mix); break;
+      case kMixPost: ramp ? MixChunk<kMixPost, true>(mix) : MixChunk<kMixPost, false>(mix); break;
+      case kMixPostStaged: ramp ? MixChunk<kMixPostStaged, true>(mix) : MixChunk<kMixPostStaged, false>(mix); break;
+      case kMixPostInverse: ramp ? MixChunk<kMixPostInverse, true>(mix) : MixChunk<kMixPostInverse, false>(mix); break;
+      case kMixDelta: ramp ? MixChunk<kMixDelta, true>(mix) : MixChunk<kMixDelta, false>(mix); break;
+      case kMixDeltaStaged: ramp ? MixChunk<kMixDeltaStaged, true>(mix) : MixChunk<kMixDeltaStaged, false>(mix); break;
+      default: ramp ? MixChunk<kMixDeltaInverse, true>(mix) : MixChunk<kMixDeltaInverse, false>(mix); break;
+    }
+  }
+}
+
 // Whether frames 0..n-1 of the four buffers are all finite: x - x is 0 for a finite x and NaN
 // else, and a NaN stays in a sum.
 bool AllFinite(const double* a, const double* b, const double* c, const double* d, int n) {
@@ -308,5 +336,52 @@ bool AllFinite(const double* a, const double* b, const double* c, const double* 
     t1 += (c[i] - c[i]) + (d[i] - d[i]);
   }
   return t0 == 0.0 && t1 == 0.0;
+}
+
+// The running maximum of held and the levels 0..n-1, as MeterFrame keeps mPreMaxLoudness.
+// Even and odd frames in two lanes: levels are never -0.0, so their order changes nothing.
+inline double HeldMax(double held, const double* level, int n) {
+  V2 lanes{held, held};
+  int m = 0;
+  for (; m + 2 <= n; m += 2) lanes = Max(lanes, V2{level[m], level[m + 1]});
+  double max = std::max(lanes[0], lanes[1]);
+  for (; m < n; ++m) max = std::max(max, level[m]);
+  return max;
+}
+
+// Each frame's automatic match ratio of its levels, as MatchLevels takes it in kMatchAuto:
+// two frames to a division.
+inline void LevelRatios(const double* preLevel, const double* postLevel, double* ratio, int n) {
+  const V2 silence{kSilenceLevel, kSilenceLevel};
+  int k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const V2 post{postLevel[k], postLevel[k + 1]};
+    const V2 pre{preLevel[k], preLevel[k + 1]};
+    const V2 q = Max(post, silence) / Max(pre, silence);
+    ratio[k] = q[0];
+    ratio[k + 1] = q[1];
+  }
+  if (k < n) ratio[k] = std::max(postLevel[k], kSilenceLevel) / std::max(preLevel[k], kSilenceLevel);
+}
+
+// The sender's output in the normal state, each frame's samples times drive: two frames a
+// step, both frames of both channels read before any is written, as the outputs may be the
+// inputs (and channel 1 channel 0, in mono).
+inline void DriveFrames(const double* l, const double* r, double* ol, double* orr, int frames,
+                        double drive) {
+  const V2 d{drive, drive};
+  int i = 0;
+  for (; i + 2 <= frames; i += 2) {
+    const V2 a = V2{l[i], l[i + 1]} * d, b = V2{r[i], r[i + 1]} * d;
+    ol[i] = a[0];
+    ol[i + 1] = a[1];
+    orr[i] = b[0];
+    orr[i + 1] = b[1];
+  }
+  for (; i < frames; ++i) {
+    const double a = l[i] * drive, b = r[i] * drive;
+    ol[i] = a;
+    orr[i] = b;
+  }
 }
 }  // namespace

@@ -1,5 +1,7 @@
 // One audio block of either role: the sender hands its input to the link record and feeds
-// the chain; the receiver meters both sides, matches and outputs A/B or delta.
+// the chain; the receiver meters both sides, matches and outputs A/B or delta. These are the
+// steps as they are, frame by frame; the kernels that stand for them over a chunk, two frames
+// a step, are in audio_block_kernels.h.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,10 @@
 #pragma once
-// The fast kernels of the block path, beside the frame-by-frame steps of audio_block.cpp: the
-// receiver's chunk match and mix, two frames a step where they can, each equal bit for bit to
-// the steps it stands for. Included by audio_block.cpp alone and kept in an anonymous
-// namespace, so the kernels stay in that file's translation unit and are inlined into the
-// block path.
+// The fast kernels of the block path: the receiver's chunk match and mix, its meters' per-chunk
+// results and the sender's drive, two frames a step where they can. Each one's comment names
+// the frame-by-frame step of audio_block.cpp it is equal to, bit for bit; first comes what
+// those steps share with the kernels. Included by audio_block.cpp alone and kept in an
+// anonymous namespace, so the kernels stay in that file's translation unit and are inlined
+// into the block path.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include "engine/parameters.h"
 
 namespace {
+// ---- shared by the frame-by-frame steps and the kernels ----
+
 // A gain that divides or multiplies audio never goes below the parameters' -144 dB floor,
 // so the output stays finite and continuous with the neighbouring settings. The sender and
 // the receiver apply the same floored value, so what one divides the other takes back.
@@ -21,14 +24,6 @@ inline double FlooredGain(double gain) {
   if (std::isnan(gain)) return 1.0;
   return gain > kMinLinear ? gain : kMinLinear;
 }
-
-typedef double V2 __attribute__((vector_size(16)));
-
-// std::max(a, b) lane by lane, the same value in every case: a unless a < b.
-inline V2 Max(V2 a, V2 b) { return a < b ? b : a; }
-
-// A receiver chunk's flags of a frame.
-enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
 
 // What a receiver's processed frame puts out, by the block's settings: the pre-FX side (A/B
 // on A), the post-FX side (B) or the delta, each as matched in its match mode.
@@ -52,7 +47,8 @@ int PickMixKind(int abfx, int delta, int match, int inverseMatch) {
   return gainStage ? kMixPostStaged : inverse ? kMixPostInverse : kMixPost;
 }
 
-// One chunk's match and mix: inputs, settings, and the state the frames carry on.
+// One chunk's match and mix: inputs, settings, and the state the frames carry on. MixFrame
+// fills in only the settings MixSample reads.
 struct ChunkMix {
   const double* pre[2];
   const double* post[2];
@@ -77,30 +73,15 @@ struct ChunkMix {
   int metered = 0;  // metered frames so far
 };
 
-// A metered frame's step of the match: the post-FX meter's count moves on and, in automatic
-// match with the window full, the frame's level ratio becomes the gain difference.
-inline void MeteredFrameGain(const ChunkMix& m, bool automatic, int* count, int* k,
-                             double* gainDiff) {
-  if (*count < m.window) ++*count;
-  if (automatic) {
-    if (*count < m.window) {
-      *gainDiff = 1.0;
-    } else {
-      // A ratio that is not finite never becomes the gain: the last one stays.
-      const double ratio = m.ratio[*k];
-      if (std::isfinite(ratio)) *gainDiff = ratio;
-    }
-  }
-  ++*k;
-}
-
-// One output sample of a frame whose samples the sender divided by a. Both sides play at
-// the level the frame has without that division, times the match: so a toggle of A/B or of
-// InverseMatch, which changes the division only from the sender's next block on (and after
-// the latency), plays every frame at matched level. With InverseMatch the sender's division
+// One output sample of a frame whose samples the sender divided by a: MixSample<kKind, true>
+// is MixFrame's, for every frame. Both sides play at the level the frame has without that
+// division, times the match: so a toggle of A/B or of InverseMatch, which changes the division
+// only from the sender's next block on (and after the latency), plays every frame at matched
+// level. With InverseMatch the sender's division
 // is the post-FX side's match; where it did not divide (a is 1.0) the receiver matches.
-// kDivided false: a is 1.0 for a kind without InverseMatch, and not 1.0 for one with it;
-// then the plain sums give the same.
+// kDivided false, for the kernels: equal to MixSample<kKind, true>, bit for bit, where a is
+// 1.0 for a kind without InverseMatch and not 1.0 for one with it, as the plain sums give
+// the same then.
 template <int kKind, bool kDivided>
 inline double MixSample(double pre, double post, bool hasPre, double gainDivisor, double a,
                         const ChunkMix& m) {
@@ -130,12 +111,43 @@ inline double MixSample(double pre, double post, bool hasPre, double gainDivisor
   }
 }
 
-// MatchFrame, NextFadeGain and MixFrame of each frame of the chunk. kRamp: a mute or a fade
-// may run; without, every frame's fade is 1.0 and nothing is muted. kDivided: as MixSample.
+// ---- the kernels ----
+
+typedef double V2 __attribute__((vector_size(16)));
+
+// std::max(a, b) lane by lane, the same value in every case: a unless a < b.
+inline V2 Max(V2 a, V2 b) { return a < b ? b : a; }
+
+// A receiver chunk's flags of a frame.
+enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
+
+// A metered frame's step of the match: the post-FX meter's count moves on and, in automatic
+// match with the window full, the frame's level ratio becomes the gain difference. Equal to
+// MatchFrame of a metered frame as far as the gain difference goes, with the count standing
+// for the post-FX meter's WindowFull.
+inline void MeteredFrameGain(const ChunkMix& m, bool automatic, int* count, int* k,
+                             double* gainDiff) {
+  if (*count < m.window) ++*count;
+  if (automatic) {
+    if (*count < m.window) {
+      *gainDiff = 1.0;
+    } else {
+      // A ratio that is not finite never becomes the gain: the last one stays.
+      const double ratio = m.ratio[*k];
+      if (std::isfinite(ratio)) *gainDiff = ratio;
+    }
+  }
+  ++*k;
+}
+
+// NextFadeGain, MatchFrame and MixFrame of each frame of the chunk, bit for bit. kRamp: a mute
+// or a fade may run; without, every frame's fade is 1.0 and nothing is muted. kDivided: as
+// MixSample.
 template <int kKind, bool kRamp, bool kDivided = false>
 void MixChunk(ChunkMix& m);
 
-// The frames' steps of MixChunk<kMixPost, false> up to each frame's divisor, which it keeps.
+// MatchFrame of each frame of the run and MixFrame's floored gain difference, which it keeps
+// as the frame's divisor: the steps of MixChunk<kMixPost, false> up to the division.
 inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
   const bool automatic = m.match == kMatchAuto;
   int count = m.count, k = m.metered;
@@ -152,7 +164,8 @@ inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
 }
 
 // Whether every frame of the run is metered, in the automatic match with the window full, and
-// every ratio it takes finite: then each frame's gain is its own ratio.
+// every ratio it takes finite: then MatchFrame makes each frame's own ratio its gain
+// difference, and PostSteadyRun may stand for the run's steps.
 inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
   if (m.match != kMatchAuto || m.count < m.window) return false;
   // Eight flags a step.
@@ -182,7 +195,8 @@ inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
   return t == 0.0;
 }
 
-// PostDivisors and the mix of such a run: the divisor of a frame is its ratio, floored.
+// MatchFrame and MixFrame of each frame of a steady run in kMixPost without a ramp, bit for
+// bit: the divisor of a frame is its ratio, floored.
 inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
   const double* ratio = m.ratio + m.metered - begin;
   const V2 floor{kMinLinear, kMinLinear};
@@ -209,9 +223,10 @@ inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
   m.metered += end - begin;
 }
 
-// The post-FX side over the gain difference, without a ramp: the divisors of a run of frames
-// first, then two frames of both channels a step, the four samples read before any output is
-// written. A quotient that is not finite puts out 0.0, as frame by frame.
+// MatchFrame and MixFrame of each frame in kMixPost without a ramp, bit for bit, in place of
+// the general loop: the divisors of a run of frames first, then two frames of both channels a
+// step, the four samples read before any output is written. A quotient that is not finite
+// puts out 0.0, as frame by frame.
 template <>
 void MixChunk<kMixPost, false, false>(ChunkMix& m) {
   constexpr int kRun = 64;
@@ -292,7 +307,8 @@ void MixChunk(ChunkMix& m) {
 }
 
 // The MixChunk of the kind: with divided, the one that takes each frame's division and may
-// ramp; else the plain one, with the ramp only where a mute or a fade runs.
+// ramp; else the plain one, with the ramp only where a mute or a fade runs. Each gives what
+// MixFrame's loop gives, so the pick changes only the speed.
 inline void RunMixChunk(int kind, bool divided, bool ramp, ChunkMix& mix) {
   if (divided) {
     switch (kind) {
@@ -319,8 +335,10 @@ inline void RunMixChunk(int kind, bool divided, bool ramp, ChunkMix& mix) {
   }
 }
 
-// Whether frames 0..n-1 of the four buffers are all finite: x - x is 0 for a finite x and NaN
-// else, and a NaN stays in a sum.
+// Whether frames 0..n-1 of the four buffers are all finite: with the link buffers and the
+// input as a, b and c, d and no latency delay, whether every frame has both pre-FX samples
+// and a finite post-FX pair, as ReadPreSample and ProcessReceiver's checks find frame by
+// frame. x - x is 0 for a finite x and NaN else, and a NaN stays in a sum.
 bool AllFinite(const double* a, const double* b, const double* c, const double* d, int n) {
   // Two frames a step; the order of the sums changes nothing, as the answer is whether one is NaN.
   V2 s0{0.0, 0.0}, s1{0.0, 0.0};
@@ -338,8 +356,9 @@ bool AllFinite(const double* a, const double* b, const double* c, const double* 
   return t0 == 0.0 && t1 == 0.0;
 }
 
-// The running maximum of held and the levels 0..n-1, as MeterFrame keeps mPreMaxLoudness.
-// Even and odd frames in two lanes: levels are never -0.0, so their order changes nothing.
+// The maximum of held and the levels 0..n-1: MeterFrame's mPreMaxLoudness over those frames,
+// bit for bit. Even and odd frames in two lanes: levels are never -0.0, so their order changes
+// nothing.
 inline double HeldMax(double held, const double* level, int n) {
   V2 lanes{held, held};
   int m = 0;
@@ -349,8 +368,8 @@ inline double HeldMax(double held, const double* level, int n) {
   return max;
 }
 
-// Each frame's automatic match ratio of its levels, as MatchLevels takes it in kMatchAuto:
-// two frames to a division.
+// Each frame's automatic match ratio of its two levels, two frames to a division: the ratio
+// MatchLevels takes in kMatchAuto, bit for bit.
 inline void LevelRatios(const double* preLevel, const double* postLevel, double* ratio, int n) {
   const V2 silence{kSilenceLevel, kSilenceLevel};
   int k = 0;
@@ -361,12 +380,14 @@ inline void LevelRatios(const double* preLevel, const double* postLevel, double*
     ratio[k] = q[0];
     ratio[k + 1] = q[1];
   }
-  if (k < n) ratio[k] = std::max(postLevel[k], kSilenceLevel) / std::max(preLevel[k], kSilenceLevel);
+  if (k < n)
+    ratio[k] = std::max(postLevel[k], kSilenceLevel) / std::max(preLevel[k], kSilenceLevel);
 }
 
-// The sender's output in the normal state, each frame's samples times drive: two frames a
-// step, both frames of both channels read before any is written, as the outputs may be the
-// inputs (and channel 1 channel 0, in mono).
+// The sender's output in the normal state, equal bit for bit to each frame's samples times
+// drive one frame at a time (as the tail does them): two frames a step, both frames of both
+// channels read before any is written, as the outputs may be the inputs (and channel 1
+// channel 0, in mono).
 inline void DriveFrames(const double* l, const double* r, double* ol, double* orr, int frames,
                         double drive) {
   const V2 d{drive, drive};

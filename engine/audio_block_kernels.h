@@ -195,30 +195,39 @@ inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
   return t == 0.0;
 }
 
+// MixFrame's division of frames j and j + 1 of both channels of the post-FX side by g, bit for
+// bit: all four samples read before any output is written, and a quotient that is not finite
+// puts out 0.0.
+inline void PostOverPair(ChunkMix& m, int j, V2 g) {
+  const V2 zero{0.0, 0.0};
+  const V2 l = V2{m.post[0][j], m.post[0][j + 1]} / g;
+  const V2 r = V2{m.post[1][j], m.post[1][j + 1]} / g;
+  const V2 lo = (l - l) == 0.0 ? l : zero;
+  const V2 ro = (r - r) == 0.0 ? r : zero;
+  m.out[0][j] = lo[0];
+  m.out[0][j + 1] = lo[1];
+  m.out[1][j] = ro[0];
+  m.out[1][j + 1] = ro[1];
+}
+
+// The same for frame j alone.
+inline void PostOverFrame(ChunkMix& m, int j, double g) {
+  const V2 v = V2{m.post[0][j], m.post[1][j]} / g;
+  m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
+  m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
+}
+
 // MatchFrame and MixFrame of each frame of a steady run in kMixPost without a ramp, bit for
 // bit: the divisor of a frame is its ratio, floored.
 inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
   const double* ratio = m.ratio + m.metered - begin;
   const V2 floor{kMinLinear, kMinLinear};
-  const V2 zero{0.0, 0.0};
   int j = begin;
   for (; j + 2 <= end; j += 2) {
     const V2 q{ratio[j], ratio[j + 1]};
-    const V2 g = q > floor ? q : floor;
-    const V2 l = V2{m.post[0][j], m.post[0][j + 1]} / g;
-    const V2 r = V2{m.post[1][j], m.post[1][j + 1]} / g;
-    const V2 lo = (l - l) == 0.0 ? l : zero;
-    const V2 ro = (r - r) == 0.0 ? r : zero;
-    m.out[0][j] = lo[0];
-    m.out[0][j + 1] = lo[1];
-    m.out[1][j] = ro[0];
-    m.out[1][j + 1] = ro[1];
+    PostOverPair(m, j, q > floor ? q : floor);
   }
-  if (j < end) {
-    const V2 v = V2{m.post[0][j], m.post[1][j]} / FlooredGain(ratio[j]);
-    m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
-    m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
-  }
+  if (j < end) PostOverFrame(m, j, FlooredGain(ratio[j]));
   m.gainDiff = ratio[end - 1];
   m.metered += end - begin;
 }
@@ -231,7 +240,6 @@ template <>
 void MixChunk<kMixPost, false, false>(ChunkMix& m) {
   constexpr int kRun = 64;
   double divisor[kRun];
-  const V2 zero{0.0, 0.0};
   for (int begin = 0; begin < m.n; begin += kRun) {
     const int end = m.n - begin < kRun ? m.n : begin + kRun;
     if (SteadyAutomaticRun(m, begin, end)) {
@@ -240,22 +248,8 @@ void MixChunk<kMixPost, false, false>(ChunkMix& m) {
     }
     PostDivisors(m, begin, end, divisor);
     int j = begin;
-    for (; j + 2 <= end; j += 2) {
-      const V2 g{divisor[j - begin], divisor[j - begin + 1]};
-      const V2 l = V2{m.post[0][j], m.post[0][j + 1]} / g;
-      const V2 r = V2{m.post[1][j], m.post[1][j + 1]} / g;
-      const V2 lo = (l - l) == 0.0 ? l : zero;
-      const V2 ro = (r - r) == 0.0 ? r : zero;
-      m.out[0][j] = lo[0];
-      m.out[0][j + 1] = lo[1];
-      m.out[1][j] = ro[0];
-      m.out[1][j + 1] = ro[1];
-    }
-    if (j < end) {
-      const V2 v = V2{m.post[0][j], m.post[1][j]} / divisor[j - begin];
-      m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
-      m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
-    }
+    for (; j + 2 <= end; j += 2) PostOverPair(m, j, V2{divisor[j - begin], divisor[j - begin + 1]});
+    if (j < end) PostOverFrame(m, j, divisor[j - begin]);
   }
   if (m.fadeCounter == 1) m.fadeCounter = 0;
 }

@@ -1,313 +1,18 @@
 // One audio block of either role: the sender hands its input to the link record and feeds
-// the chain; the receiver meters both sides, matches and outputs A/B or delta.
+// the chain; the receiver meters both sides, matches and outputs A/B or delta. These are the
+// steps as they are, frame by frame; the kernels that stand for them over a chunk, two frames
+// a step, are in audio_block_kernels.h.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "engine/audio_block_kernels.h"
 #include "engine/mevox.h"
 
 namespace {
-// A gain that divides or multiplies audio never goes below the parameters' -144 dB floor,
-// so the output stays finite and continuous with the neighbouring settings. The sender and
-// the receiver apply the same floored value, so what one divides the other takes back.
-// A gain that is not a number counts as unity, never as the floor's largest boost.
-inline double FlooredGain(double gain) {
-  if (std::isnan(gain)) return 1.0;
-  return gain > kMinLinear ? gain : kMinLinear;
-}
-
 // Stands for the pre-FX sample of a frame that has none, or none that is finite.
 const double kNoPreSample = std::numeric_limits<double>::quiet_NaN();
-
-typedef double V2 __attribute__((vector_size(16)));
-
-// std::max(a, b) lane by lane, the same value in every case: a unless a < b.
-inline V2 Max(V2 a, V2 b) { return a < b ? b : a; }
-
-// A receiver chunk's flags of a frame.
-enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
-
-// What a receiver's processed frame puts out, by the block's settings: the pre-FX side (A/B
-// on A), the post-FX side (B) or the delta, each as matched in its match mode.
-enum MixKind {
-  kMixPre,           // pre
-  kMixPreGained,     // pre x pre-FX gain (gain stage)
-  kMixPost,          // post / gain difference
-  kMixPostStaged,    // post / drive x pre-FX gain (gain stage)
-  kMixPostInverse,   // post, matched by the sender's division (InverseMatch)
-  kMixDelta,         // pre - post / gain difference
-  kMixDeltaStaged,   // pre x pre-FX gain - post / drive x pre-FX gain
-  kMixDeltaInverse,  // pre x the division taken back - post
-};
-
-// The kind the settings ask for.
-int PickMixKind(int abfx, int delta, int match, int inverseMatch) {
-  const bool gainStage = match == kMatchGainStage;
-  const bool inverse = !gainStage && inverseMatch != 0;
-  if (abfx == 0) return gainStage ? kMixPreGained : kMixPre;
-  if (delta == 1) return gainStage ? kMixDeltaStaged : inverse ? kMixDeltaInverse : kMixDelta;
-  return gainStage ? kMixPostStaged : inverse ? kMixPostInverse : kMixPost;
-}
-
-// One chunk's match and mix: inputs, settings, and the state the frames carry on.
-struct ChunkMix {
-  const double* pre[2];
-  const double* post[2];
-  double* out[2];
-  const unsigned char* flags;
-  const double* preLevel;
-  const double* postLevel;
-  const double* ratio;  // automatic match: each metered frame's level ratio
-  int n;
-  int match;
-  int window;
-  int count;  // the post-FX meter's count, as ProcessSample keeps it
-  double gainDiff;
-  int mute;
-  int fadeCounter;
-  double fadeLength;
-  double preGain, driveDivisor;
-  // The inverse gain the sender divided the frames' samples by: each frame's own (applied),
-  // or one for all (appliedInverse) when applied is null.
-  double appliedInverse;
-  const double* applied;
-  int metered = 0;  // metered frames so far
-};
-
-// A metered frame's step of the match: the post-FX meter's count moves on and, in automatic
-// match with the window full, the frame's level ratio becomes the gain difference.
-inline void MeteredFrameGain(const ChunkMix& m, bool automatic, int* count, int* k,
-                             double* gainDiff) {
-  if (*count < m.window) ++*count;
-  if (automatic) {
-    if (*count < m.window) {
-      *gainDiff = 1.0;
-    } else {
-      // A ratio that is not finite never becomes the gain: the last one stays.
-      const double ratio = m.ratio[*k];
-      if (std::isfinite(ratio)) *gainDiff = ratio;
-    }
-  }
-  ++*k;
-}
-
-// One output sample of a frame whose samples the sender divided by a. Both sides play at
-// the level the frame has without that division, times the match: so a toggle of A/B or of
-// InverseMatch, which changes the division only from the sender's next block on (and after
-// the latency), plays every frame at matched level. With InverseMatch the sender's division
-// is the post-FX side's match; where it did not divide (a is 1.0) the receiver matches.
-// kDivided false: a is 1.0 for a kind without InverseMatch, and not 1.0 for one with it;
-// then the plain sums give the same.
-template <int kKind, bool kDivided>
-inline double MixSample(double pre, double post, bool hasPre, double gainDivisor, double a,
-                        const ChunkMix& m) {
-  if (!kDivided) {
-    switch (kKind) {
-      case kMixPre: return hasPre ? pre : 0.0;
-      case kMixPreGained: return hasPre ? pre * m.preGain : 0.0;
-      case kMixPost: return post / gainDivisor;
-      case kMixPostStaged: return post / m.driveDivisor * m.preGain;
-      case kMixPostInverse: return post;
-      case kMixDelta: return hasPre ? pre - post / gainDivisor : 0.0;
-      case kMixDeltaStaged: return hasPre ? pre * m.preGain - post / m.driveDivisor * m.preGain : 0.0;
-      default: return hasPre ? pre * a - post : 0.0;
-    }
-  }
-  const double matchedInverse = a == 1.0 ? post / gainDivisor : post;
-  switch (kKind) {
-    case kMixPre: return hasPre ? pre * a : 0.0;
-    case kMixPreGained: return hasPre ? pre * m.preGain * a : 0.0;
-    case kMixPost: return post / gainDivisor * a;
-    case kMixPostStaged: return post / m.driveDivisor * m.preGain * a;
-    case kMixPostInverse: return matchedInverse;
-    case kMixDelta: return hasPre ? pre * a - post / gainDivisor * a : 0.0;
-    case kMixDeltaStaged:
-      return hasPre ? pre * m.preGain * a - post / m.driveDivisor * m.preGain * a : 0.0;
-    default: return hasPre ? pre * a - matchedInverse : 0.0;
-  }
-}
-
-// MatchFrame, NextFadeGain and MixFrame of each frame of the chunk. kRamp: a mute or a fade
-// may run; without, every frame's fade is 1.0 and nothing is muted. kDivided: as MixSample.
-template <int kKind, bool kRamp, bool kDivided = false>
-void MixChunk(ChunkMix& m);
-
-// The frames' steps of MixChunk<kMixPost, false> up to each frame's divisor, which it keeps.
-inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
-  const bool automatic = m.match == kMatchAuto;
-  int count = m.count, k = m.metered;
-  double gainDiff = m.gainDiff;
-  for (int j = begin; j < end; ++j) {
-    if (m.flags[j] & kChunkMetered) {
-      MeteredFrameGain(m, automatic, &count, &k, &gainDiff);
-    }
-    divisor[j - begin] = FlooredGain(gainDiff);
-  }
-  m.count = count;
-  m.metered = k;
-  m.gainDiff = gainDiff;
-}
-
-// Whether every frame of the run is metered, in the automatic match with the window full, and
-// every ratio it takes finite: then each frame's gain is its own ratio.
-inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
-  if (m.match != kMatchAuto || m.count < m.window) return false;
-  // Eight flags a step.
-  const int n = end - begin;
-  const unsigned char* flags = m.flags + begin;
-  constexpr uint64_t kEvery = 0x0101010101010101ull * kChunkMetered;
-  uint64_t all = kEvery;
-  int j = 0;
-  for (; j + 8 <= n; j += 8) {
-    uint64_t word;
-    std::memcpy(&word, flags + j, sizeof word);
-    all &= word;
-  }
-  unsigned char tail = kChunkMetered;
-  for (; j < n; ++j) tail &= flags[j];
-  if ((all & kEvery) != kEvery || !tail) return false;
-  // x - x is 0 for a finite x and NaN else, and a NaN stays in a sum; two ratios a step.
-  const double* ratio = m.ratio + m.metered;
-  V2 s{0.0, 0.0};
-  j = 0;
-  for (; j + 2 <= n; j += 2) {
-    const V2 q{ratio[j], ratio[j + 1]};
-    s += q - q;
-  }
-  double t = s[0] + s[1];
-  for (; j < n; ++j) t += ratio[j] - ratio[j];
-  return t == 0.0;
-}
-
-// PostDivisors and the mix of such a run: the divisor of a frame is its ratio, floored.
-inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
-  const double* ratio = m.ratio + m.metered - begin;
-  const V2 floor{kMinLinear, kMinLinear};
-  const V2 zero{0.0, 0.0};
-  int j = begin;
-  for (; j + 2 <= end; j += 2) {
-    const V2 q{ratio[j], ratio[j + 1]};
-    const V2 g = q > floor ? q : floor;
-    const V2 l = V2{m.post[0][j], m.post[0][j + 1]} / g;
-    const V2 r = V2{m.post[1][j], m.post[1][j + 1]} / g;
-    const V2 lo = (l - l) == 0.0 ? l : zero;
-    const V2 ro = (r - r) == 0.0 ? r : zero;
-    m.out[0][j] = lo[0];
-    m.out[0][j + 1] = lo[1];
-    m.out[1][j] = ro[0];
-    m.out[1][j + 1] = ro[1];
-  }
-  if (j < end) {
-    const V2 v = V2{m.post[0][j], m.post[1][j]} / FlooredGain(ratio[j]);
-    m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
-    m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
-  }
-  m.gainDiff = ratio[end - 1];
-  m.metered += end - begin;
-}
-
-// The post-FX side over the gain difference, without a ramp: the divisors of a run of frames
-// first, then two frames of both channels a step, the four samples read before any output is
-// written. A quotient that is not finite puts out 0.0, as frame by frame.
-template <>
-void MixChunk<kMixPost, false, false>(ChunkMix& m) {
-  constexpr int kRun = 64;
-  double divisor[kRun];
-  const V2 zero{0.0, 0.0};
-  for (int begin = 0; begin < m.n; begin += kRun) {
-    const int end = m.n - begin < kRun ? m.n : begin + kRun;
-    if (SteadyAutomaticRun(m, begin, end)) {
-      PostSteadyRun(m, begin, end);
-      continue;
-    }
-    PostDivisors(m, begin, end, divisor);
-    int j = begin;
-    for (; j + 2 <= end; j += 2) {
-      const V2 g{divisor[j - begin], divisor[j - begin + 1]};
-      const V2 l = V2{m.post[0][j], m.post[0][j + 1]} / g;
-      const V2 r = V2{m.post[1][j], m.post[1][j + 1]} / g;
-      const V2 lo = (l - l) == 0.0 ? l : zero;
-      const V2 ro = (r - r) == 0.0 ? r : zero;
-      m.out[0][j] = lo[0];
-      m.out[0][j + 1] = lo[1];
-      m.out[1][j] = ro[0];
-      m.out[1][j + 1] = ro[1];
-    }
-    if (j < end) {
-      const V2 v = V2{m.post[0][j], m.post[1][j]} / divisor[j - begin];
-      m.out[0][j] = std::isfinite(v[0]) ? v[0] : 0.0;
-      m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
-    }
-  }
-  if (m.fadeCounter == 1) m.fadeCounter = 0;
-}
-
-template <int kKind, bool kRamp, bool kDivided>
-void MixChunk(ChunkMix& m) {
-  const bool gainStage = m.match == kMatchGainStage;
-  const bool automatic = m.match == kMatchAuto;
-  int count = m.count, k = m.metered, mute = m.mute, fadeCounter = m.fadeCounter;
-  double gainDiff = m.gainDiff;
-  for (int j = 0; j < m.n; ++j) {
-    double fade = 1.0;
-    bool muted = false;
-    if (kRamp) {
-      if (fadeCounter < 2) {
-        fadeCounter = 0;
-      } else {
-        --fadeCounter;
-        fade = 1.0 - static_cast<double>(fadeCounter) / m.fadeLength;
-      }
-      muted = mute > 0;
-      if (muted) --mute;
-    }
-    if (gainStage) gainDiff = 1.0;
-    const unsigned char flags = m.flags[j];
-    if (flags & kChunkMetered) {
-      MeteredFrameGain(m, automatic, &count, &k, &gainDiff);
-    }
-    const bool hasPre = (flags & kChunkHasPre) != 0;
-    const double gainDivisor = FlooredGain(gainDiff);
-    // Both post samples read before either output is written: in mono in place, channel 1's
-    // post sample is the output channel 0 writes.
-    const double post[2] = {m.post[0][j], m.post[1][j]};
-    const double a = kDivided && m.applied ? m.applied[j] : m.appliedInverse;
-    for (int ch = 0; ch < 2; ++ch) {
-      const double o = MixSample<kKind, kDivided>(m.pre[ch][j], post[ch], hasPre, gainDivisor,
-                                                  a, m);
-      // A processed frame never puts out a sample that is not finite, whatever reached it.
-      const double v = kRamp ? (muted ? 0.0 : o * fade) : o;
-      m.out[ch][j] = std::isfinite(v) ? v : 0.0;
-    }
-  }
-  if (!kRamp && fadeCounter == 1) fadeCounter = 0;
-  m.count = count;
-  m.metered = k;
-  m.mute = mute;
-  m.fadeCounter = fadeCounter;
-  m.gainDiff = gainDiff;
-}
-
-// Whether frames 0..n-1 of the four buffers are all finite: x - x is 0 for a finite x and NaN
-// else, and a NaN stays in a sum.
-bool AllFinite(const double* a, const double* b, const double* c, const double* d, int n) {
-  // Two frames a step; the order of the sums changes nothing, as the answer is whether one is NaN.
-  V2 s0{0.0, 0.0}, s1{0.0, 0.0};
-  int i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const V2 va{a[i], a[i + 1]}, vb{b[i], b[i + 1]}, vc{c[i], c[i + 1]}, vd{d[i], d[i + 1]};
-    s0 += (va - va) + (vb - vb);
-    s1 += (vc - vc) + (vd - vd);
-  }
-  double t0 = s0[0] + s0[1], t1 = s1[0] + s1[1];
-  for (; i < n; ++i) {
-    t0 += (a[i] - a[i]) + (b[i] - b[i]);
-    t1 += (c[i] - c[i]) + (d[i] - d[i]);
-  }
-  return t0 == 0.0 && t1 == 0.0;
-}
 }  // namespace
 
 void Mevox::OnAudioBlock(double** inputs, double** outputs, int frames) {
@@ -402,24 +107,7 @@ void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out
         orr[i] = b;
       }
       break;
-    default: {
-      // Two frames a step: both frames of both channels read before any is written.
-      const V2 d{drive, drive};
-      int i = 0;
-      for (; i + 2 <= frames; i += 2) {
-        const V2 a = V2{l[i], l[i + 1]} * d, b = V2{r[i], r[i + 1]} * d;
-        ol[i] = a[0];
-        ol[i + 1] = a[1];
-        orr[i] = b[0];
-        orr[i + 1] = b[1];
-      }
-      for (; i < frames; ++i) {
-        const double a = l[i] * drive, b = r[i] * drive;
-        ol[i] = a;
-        orr[i] = b;
-      }
-      break;
-    }
+    default: DriveFrames(l, r, ol, orr, frames, drive); break;
   }
 }
 
@@ -542,31 +230,15 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
                              metered);
   // Per block, what frame by frame is left by the last metered frame: the held maximum
   // (max of the levels in any order) and the pre-FX ratios to the reference.
-  // Even and odd frames in two lanes: levels are never -0.0, so their order changes nothing.
-  V2 lanes{mPreMaxLoudness, mPreMaxLoudness};
-  int m = 0;
-  for (; m + 2 <= metered; m += 2) lanes = Max(lanes, V2{c.preLevel[m], c.preLevel[m + 1]});
-  double preMax = std::max(lanes[0], lanes[1]);
-  for (; m < metered; ++m) preMax = std::max(preMax, c.preLevel[m]);
-  mPreMaxLoudness = preMax;
+  mPreMaxLoudness = HeldMax(mPreMaxLoudness, c.preLevel, metered);
   mPreLoudness = c.preLevel[metered - 1];
   mPostLoudness = c.postLevel[metered - 1];
   mPreDiff = mPreLoudness / reference;
   mPreMaxDiff = mPreMaxLoudness / reference;
   if (mMatchMode != kMatchAuto) return;
-  // The automatic match's ratio of every metered frame, two frames to a division; the mix
-  // takes those of frames with a full window.
-  const V2 silence{kSilenceLevel, kSilenceLevel};
-  int k = 0;
-  for (; k + 2 <= metered; k += 2) {
-    const V2 post{c.postLevel[k], c.postLevel[k + 1]};
-    const V2 pre{c.preLevel[k], c.preLevel[k + 1]};
-    const V2 ratio = Max(post, silence) / Max(pre, silence);
-    c.ratio[k] = ratio[0];
-    c.ratio[k + 1] = ratio[1];
-  }
-  if (k < metered)
-    c.ratio[k] = std::max(c.postLevel[k], kSilenceLevel) / std::max(c.preLevel[k], kSilenceLevel);
+  // The automatic match's ratio of every metered frame; the mix takes those of frames with a
+  // full window.
+  LevelRatios(c.preLevel, c.postLevel, c.ratio, metered);
 }
 
 void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
@@ -610,29 +282,7 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
     divided = true;
   }
   const bool ramp = mMuteCounter > 0 || mFadeCounter >= 2;
-  if (divided) {
-    switch (kind) {
-      case kMixPre: MixChunk<kMixPre, true, true>(mix); break;
-      case kMixPreGained: MixChunk<kMixPreGained, true, true>(mix); break;
-      case kMixPost: MixChunk<kMixPost, true, true>(mix); break;
-      case kMixPostStaged: MixChunk<kMixPostStaged, true, true>(mix); break;
-      case kMixPostInverse: MixChunk<kMixPostInverse, true, true>(mix); break;
-      case kMixDelta: MixChunk<kMixDelta, true, true>(mix); break;
-      case kMixDeltaStaged: MixChunk<kMixDeltaStaged, true, true>(mix); break;
-      default: MixChunk<kMixDeltaInverse, true, true>(mix); break;
-    }
-  } else {
-    switch (kind) {
-      case kMixPre: ramp ? MixChunk<kMixPre, true>(mix) : MixChunk<kMixPre, false>(mix); break;
-      case kMixPreGained: ramp ? MixChunk<kMixPreGained, true>(mix) : MixChunk<kMixPreGained, false>(mix); break;
-      case kMixPost: ramp ? MixChunk<kMixPost, true>(mix) : MixChunk<kMixPost, false>(mix); break;
-      case kMixPostStaged: ramp ? MixChunk<kMixPostStaged, true>(mix) : MixChunk<kMixPostStaged, false>(mix); break;
-      case kMixPostInverse: ramp ? MixChunk<kMixPostInverse, true>(mix) : MixChunk<kMixPostInverse, false>(mix); break;
-      case kMixDelta: ramp ? MixChunk<kMixDelta, true>(mix) : MixChunk<kMixDelta, false>(mix); break;
-      case kMixDeltaStaged: ramp ? MixChunk<kMixDeltaStaged, true>(mix) : MixChunk<kMixDeltaStaged, false>(mix); break;
-      default: ramp ? MixChunk<kMixDeltaInverse, true>(mix) : MixChunk<kMixDeltaInverse, false>(mix); break;
-    }
-  }
+  RunMixChunk(kind, divided, ramp, mix);
   // The post-FX difference as the last metered frame left it.
   const int k = mix.metered;
   if (k > 0) {

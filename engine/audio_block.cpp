@@ -347,17 +347,12 @@ inline double Mevox::ReadPreSample(const double* const* link, int i, double* pre
     for (int ch = 0; ch < 2; ++ch)
       if (std::isfinite(link[ch][i])) pre[ch] = link[ch][i];
   if (mLatency == 0) return applied;
-  // The division goes through the delay beside the samples, in a slot of its own at line
-  // 0's position (0.0: none known, which counts as none).
-  if (mDelayLine[0].mLength != 0 && mDelayLine[0].mBuffer && mInverseDelay) {
-    double& slot = mInverseDelay[mDelayLine[0].mPos];
-    const double delayed = slot != 0.0 ? slot : 1.0;
-    slot = applied;
-    applied = delayed;
-  }
   for (int ch = 0; ch < 2; ++ch)
     if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
-  return applied;
+  // The division goes through a delay of its own beside the samples' (0.0: none known,
+  // which counts as none).
+  const double delayed = mInverseDelay.ProcessSample(applied);
+  return delayed != 0.0 ? delayed : 1.0;
 }
 
 inline bool Mevox::NextHoldOff() {
@@ -441,7 +436,7 @@ void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
   const bool found = mLatencyDetector.mFound != 0;
   if (found) {
     mLatency = mLatencyDetector.mResult;
-    for (DelayLine& line : mDelayLine) line.SetLength(mLatency);
+    SetLatencyDelay(mLatency);
     PushParamToControls(kLatency, mLatency);
     SetParamThroughControl(kLatency, mLatencyControl, mLatency);
   }
@@ -457,6 +452,11 @@ void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
   const int chainLatency = found ? mLatencyDetector.mResult : mLatency;
   const int silentFrames = framesLeft + std::max(frames, mBlockSize) + chainLatency;
   mHoldOffCounter = std::max(mHoldOffCounter, silentFrames + 1);
+}
+
+void Mevox::SetLatencyDelay(int latency) {
+  for (DelayLine& line : mDelayLine) line.SetLength(latency);
+  mInverseDelay.SetLength(latency);
 }
 
 void Mevox::ClearMeters() {

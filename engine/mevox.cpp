@@ -1,6 +1,7 @@
 #include "engine/mevox.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 
@@ -47,19 +48,14 @@ Mevox::Mevox()
     AutoAssignLink();
     JoinLinkChannel();
 
-    for (DelayLine& line : mDelayLine) {
-      if (!line.Create(kMaxDelaySamples)) {
+    for (DelayLine* line : {&mDelayLine[0], &mDelayLine[1], &mInverseDelay}) {
+      if (!line->Create(kMaxDelaySamples)) {
         // The factory sees the failure and destroys the instance.
         ReleaseLink();
         return;
       }
-      line.SetLength(mLatency);
     }
-    mInverseDelay.reset(new (std::nothrow) double[kMaxDelaySamples]());
-    if (!mInverseDelay) {
-      ReleaseLink();
-      return;
-    }
+    SetLatencyDelay(mLatency);
     InitRateDependent();
     mHoldOffLength = mLatency;
 
@@ -104,6 +100,7 @@ Mevox::~Mevox() {
   // One leave and one count down, unless a failed construction gave them back already.
   ReleaseLink();
   for (DelayLine& line : mDelayLine) line.Free();
+  mInverseDelay.Free();
 }
 
 void Mevox::InitMeters() {

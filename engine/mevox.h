@@ -2,7 +2,6 @@
 // The plug-in: one object per inserted instance, owned by the host wrapper.
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 #include "engine/dsp/delay_line.h"
 #include "engine/dsp/levels.h"
@@ -165,6 +164,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // The end steps, on the frame that ended the measurement with framesLeft frames of the
   // block still to process (that one included).
   void FinishLatencyMeasurement(int framesLeft, int frames);
+  // The pre-FX delay lines, and the divisions' beside them, become latency samples long.
+  void SetLatencyDelay(int latency);
 
   // ---- the periodic section, once per display interval [audio], mStateLock held ----
   void PeriodicSection(int frames, bool linked);
@@ -298,9 +299,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   LoudnessMeter mPreMeter;
   LoudnessMeter mPostMeter;
   DelayLine mDelayLine[2];
-  // Beside the delay lines, slot for slot at line 0's position: the inverse gain the sender
-  // divided each delayed sample by (0.0 where none was written); kMaxDelaySamples of them.
-  std::unique_ptr<double[]> mInverseDelay;
+  // Beside the delay lines and always as long: the inverse gain the sender divided each
+  // delayed frame by (0.0 where none was written yet).
+  DelayLine mInverseDelay;
 
   // ---- the receiver's chunk scratch [audio] ----
   static constexpr int kReceiverChunk = 128;

@@ -115,7 +115,7 @@ void Mevox::HandleParameter(int id) {
       const int latency = ParamInt(kLatency);
       if (latency == mLatency) return;
       mLatency = latency;
-      for (DelayLine& line : mDelayLine) line.SetLength(latency);
+      SetLatencyDelay(latency);
       ClearMeters();
       mHoldOffLength = latency;
       mHoldOffCounter = 0;

@@ -60,7 +60,8 @@ struct PairModel {
       delay[ch].assign(x.mDelayLine[ch].mBuffer.get(),
                        x.mDelayLine[ch].mBuffer.get() + kMaxDelaySamples);
     }
-    delayedInverse.assign(x.mInverseDelay.get(), x.mInverseDelay.get() + kMaxDelaySamples);
+    delayedInverse.assign(x.mInverseDelay.mBuffer.get(),
+                          x.mInverseDelay.mBuffer.get() + kMaxDelaySamples);
     pos = x.mDelayLine[0].mPos;
   }
 

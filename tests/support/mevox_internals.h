@@ -105,7 +105,7 @@ struct MevoxInternals {
   LoudnessMeter& mPreMeter;
   LoudnessMeter& mPostMeter;
   DelayLine (&mDelayLine)[2];
-  std::unique_ptr<double[]>& mInverseDelay;
+  DelayLine& mInverseDelay;
   int& mMuteCounter;
   double& mSampleRate;
   int& mBlockSize;

@@ -409,22 +409,16 @@ inline void Mevox::MixFrame(const double* pre, const double* post, bool hasPre, 
   m.preGain = preGain;
   m.driveDivisor = FlooredGain(mDrive);
   const double gainDivisor = FlooredGain(mGainDiff);
-  const int kind = PickMixKind(mABFX, mDeltaMonitor, mMatchMode, mInverseMatch);
+  double o[2];
+  WithMixKind(PickMixKind(mABFX, mDeltaMonitor, mMatchMode, mInverseMatch), [&](auto k) {
+    for (int ch = 0; ch < 2; ++ch)
+      o[ch] = MixSample<decltype(k)::value, true>(pre[ch], post[ch], hasPre, gainDivisor,
+                                                  applied, m);
+  });
   for (int ch = 0; ch < 2; ++ch) {
-    double o;
-    switch (kind) {
-      case kMixPre: o = MixSample<kMixPre, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
-      case kMixPreGained: o = MixSample<kMixPreGained, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
-      case kMixPost: o = MixSample<kMixPost, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
-      case kMixPostStaged: o = MixSample<kMixPostStaged, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
-      case kMixPostInverse: o = MixSample<kMixPostInverse, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
-      case kMixDelta: o = MixSample<kMixDelta, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
-      case kMixDeltaStaged: o = MixSample<kMixDeltaStaged, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
-      default: o = MixSample<kMixDeltaInverse, true>(pre[ch], post[ch], hasPre, gainDivisor, applied, m); break;
-    }
     // Bypassed and unlinked frames pass the input as it is; a processed frame never puts
     // out a sample that is not finite, whatever reached it.
-    const double v = muted ? 0.0 : o * fade;
+    const double v = muted ? 0.0 : o[ch] * fade;
     out[ch][i] = std::isfinite(v) ? v : 0.0;
   }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/dsp/levels.h"
 #include "engine/parameters.h"
@@ -47,6 +48,22 @@ int PickMixKind(int abfx, int delta, int match, int inverseMatch) {
   return gainStage ? kMixPostStaged : inverse ? kMixPostInverse : kMixPost;
 }
 
+// Calls f with the kind as a constant of its type (std::integral_constant), so the loop or
+// sample f runs is compiled for that kind and looks at no setting per frame.
+template <class F>
+inline void WithMixKind(int kind, F&& f) {
+  switch (kind) {
+    case kMixPre: f(std::integral_constant<int, kMixPre>{}); break;
+    case kMixPreGained: f(std::integral_constant<int, kMixPreGained>{}); break;
+    case kMixPost: f(std::integral_constant<int, kMixPost>{}); break;
+    case kMixPostStaged: f(std::integral_constant<int, kMixPostStaged>{}); break;
+    case kMixPostInverse: f(std::integral_constant<int, kMixPostInverse>{}); break;
+    case kMixDelta: f(std::integral_constant<int, kMixDelta>{}); break;
+    case kMixDeltaStaged: f(std::integral_constant<int, kMixDeltaStaged>{}); break;
+    default: f(std::integral_constant<int, kMixDeltaInverse>{}); break;
+  }
+}
+
 // One chunk's match and mix: inputs, settings, and the state the frames carry on. MixFrame
 // fills in only the settings MixSample reads.
 struct ChunkMix {
@@ -77,27 +94,18 @@ struct ChunkMix {
 // is MixFrame's, for every frame. Both sides play at the level the frame has without that
 // division, times the match: so a toggle of A/B or of InverseMatch, which changes the division
 // only from the sender's next block on (and after the latency), plays every frame at matched
-// level. With InverseMatch the sender's division
-// is the post-FX side's match; where it did not divide (a is 1.0) the receiver matches.
-// kDivided false, for the kernels: equal to MixSample<kKind, true>, bit for bit, where a is
-// 1.0 for a kind without InverseMatch and not 1.0 for one with it, as the plain sums give
-// the same then.
+// level. With InverseMatch the sender's division is the post-FX side's match; where it did
+// not divide (a is 1.0) the receiver matches.
+// kDivided false, for the kernels: the chunk's one division is none (1.0) for a kind without
+// InverseMatch and the sender's match (not 1.0) for one with it, so the sums need not look at
+// it: taken as the constant 1.0, or as no division, they are MixSample<kKind, true>'s, bit
+// for bit.
 template <int kKind, bool kDivided>
 inline double MixSample(double pre, double post, bool hasPre, double gainDivisor, double a,
                         const ChunkMix& m) {
-  if (!kDivided) {
-    switch (kKind) {
-      case kMixPre: return hasPre ? pre : 0.0;
-      case kMixPreGained: return hasPre ? pre * m.preGain : 0.0;
-      case kMixPost: return post / gainDivisor;
-      case kMixPostStaged: return post / m.driveDivisor * m.preGain;
-      case kMixPostInverse: return post;
-      case kMixDelta: return hasPre ? pre - post / gainDivisor : 0.0;
-      case kMixDeltaStaged: return hasPre ? pre * m.preGain - post / m.driveDivisor * m.preGain : 0.0;
-      default: return hasPre ? pre * a - post : 0.0;
-    }
-  }
-  const double matchedInverse = a == 1.0 ? post / gainDivisor : post;
+  constexpr bool kInverse = kKind == kMixPostInverse || kKind == kMixDeltaInverse;
+  if (!kDivided && !kInverse) a = 1.0;
+  const double matchedInverse = kDivided && a == 1.0 ? post / gainDivisor : post;
   switch (kKind) {
     case kMixPre: return hasPre ? pre * a : 0.0;
     case kMixPreGained: return hasPre ? pre * m.preGain * a : 0.0;
@@ -304,29 +312,12 @@ void MixChunk(ChunkMix& m) {
 // ramp; else the plain one, with the ramp only where a mute or a fade runs. Each gives what
 // MixFrame's loop gives, so the pick changes only the speed.
 inline void RunMixChunk(int kind, bool divided, bool ramp, ChunkMix& mix) {
-  if (divided) {
-    switch (kind) {
-      case kMixPre: MixChunk<kMixPre, true, true>(mix); break;
-      case kMixPreGained: MixChunk<kMixPreGained, true, true>(mix); break;
-      case kMixPost: MixChunk<kMixPost, true, true>(mix); break;
-      case kMixPostStaged: MixChunk<kMixPostStaged, true, true>(mix); break;
-      case kMixPostInverse: MixChunk<kMixPostInverse, true, true>(mix); break;
-      case kMixDelta: MixChunk<kMixDelta, true, true>(mix); break;
-      case kMixDeltaStaged: MixChunk<kMixDeltaStaged, true, true>(mix); break;
-      default: MixChunk<kMixDeltaInverse, true, true>(mix); break;
-    }
-  } else {
-    switch (kind) {
-      case kMixPre: ramp ? MixChunk<kMixPre, true>(mix) : MixChunk<kMixPre, false>(mix); break;
-      case kMixPreGained: ramp ? MixChunk<kMixPreGained, true>(mix) : MixChunk<kMixPreGained, false>(mix); break;
-      case kMixPost: ramp ? MixChunk<kMixPost, true>(mix) : MixChunk<kMixPost, false>(mix); break;
-      case kMixPostStaged: ramp ? MixChunk<kMixPostStaged, true>(mix) : MixChunk<kMixPostStaged, false>(mix); break;
-      case kMixPostInverse: ramp ? MixChunk<kMixPostInverse, true>(mix) : MixChunk<kMixPostInverse, false>(mix); break;
-      case kMixDelta: ramp ? MixChunk<kMixDelta, true>(mix) : MixChunk<kMixDelta, false>(mix); break;
-      case kMixDeltaStaged: ramp ? MixChunk<kMixDeltaStaged, true>(mix) : MixChunk<kMixDeltaStaged, false>(mix); break;
-      default: ramp ? MixChunk<kMixDeltaInverse, true>(mix) : MixChunk<kMixDeltaInverse, false>(mix); break;
-    }
-  }
+  WithMixKind(kind, [&](auto k) {
+    constexpr int kKind = decltype(k)::value;
+    if (divided) MixChunk<kKind, true, true>(mix);
+    else if (ramp) MixChunk<kKind, true>(mix);
+    else MixChunk<kKind, false>(mix);
+  });
 }
 
 // Whether frames 0..n-1 of the four buffers are all finite: with the link buffers and the

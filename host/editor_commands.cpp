@@ -164,8 +164,8 @@ bool Session::CmdEditor(const ScriptLine& line, bool run, std::string* error) {
     return LineError(line.number, "cannot write " + Echo(w[2].text) + ": " + why, error);
   std::vector<unsigned char> png;
   if (!plugin->EditorPng(&png))
-    return LineError(line.number, "cannot write " + Echo(w[2].text) + ": the editor gave no picture",
-                     error);
+    return LineError(line.number,
+                     "cannot write " + Echo(w[2].text) + ": the editor gave no picture", error);
   if (!WriteWholeFile(w[2].text, std::string(png.begin(), png.end()), &message))
     return LineError(line.number, message, error);
   return true;

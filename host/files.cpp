@@ -177,8 +177,7 @@ int CreatePartialFile(const std::string& partial, std::string* why) {
       return -1;
     }
   }
-  const int fd =
-      open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     *why = std::strerror(errno);
     return -1;

@@ -126,10 +126,8 @@ std::string Echo(const std::string& text) {
       continue;
     }
     char code[16];
-    if (c1)
-      std::snprintf(code, sizeof code, "\\xc2\\x%02x", next);
-    else
-      std::snprintf(code, sizeof code, "\\x%02x", c);
+    if (c1) std::snprintf(code, sizeof code, "\\xc2\\x%02x", next);
+    else std::snprintf(code, sizeof code, "\\x%02x", c);
     shown += code;
     if (c1) ++i;
   }

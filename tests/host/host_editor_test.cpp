@@ -203,9 +203,10 @@ TEST(HostEditorTicks, EditorAndTooltipReachTheInstance) {
   const TestFolder folder;
   const std::string picture = folder.Path() + "a b.png";
   FakeBundle bundle;
-  const SessionResult r = RunSession(kOne + "insert A mevox \"Second One\"\neditor \"Second One\" \"" +
-                                         picture + "\"\nprint P tooltip\n",
-                                     &bundle);
+  const SessionResult r =
+      RunSession(kOne + "insert A mevox \"Second One\"\neditor \"Second One\" \"" + picture +
+                     "\"\nprint P tooltip\n",
+                 &bundle);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(bundle.mEditorLog, (std::vector<std::string>{"1 png"}));
   std::ifstream file(picture, std::ios::binary);

@@ -215,8 +215,8 @@ TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
   for (const std::string& target : {fifo, std::string("/dev/null"), dir + "x.wav"}) {
     const RunResult r = RunHost("track A mono\ninsert A mevox S\nsave " + target + "\n");
     EXPECT_EQ(r.status, 2) << target;
-    EXPECT_EQ(r.err, "3: cannot write " + target + (target == dir + "x.wav" ? partialWhy : kindWhy) +
-                         "\n");
+    EXPECT_EQ(r.err, "3: cannot write " + target +
+                         (target == dir + "x.wav" ? partialWhy : kindWhy) + "\n");
   }
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"fifo", "x.wav.partial"}));
   struct stat st;

@@ -92,7 +92,7 @@ class MevoxHostedInstance : public HostedInstance {
     mEditor.MouseWheel(x, y, steps, mods);
   }
   void TickEditor() override { mEditor.Tick(); }
-  bool SaveEditorPng(const std::string& path) override { return mEditor.SavePng(path); }
+  bool EditorPng(std::vector<unsigned char>* png) override { return mEditor.Png(png); }
   std::string EditorTooltip() const override { return mEditor.Tooltip(); }
   void SetEditorDelegate(HostedEditorDelegate* delegate) override { mEditor.SetDelegate(delegate); }
 

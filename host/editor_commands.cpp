@@ -158,11 +158,15 @@ bool Session::CmdEditor(const ScriptLine& line, bool run, std::string* error) {
     return LineError(
         line.number,
         "track '" + Echo(writer->mName) + "' is writing " + Echo(writer->mOutput->Path()), error);
-  // The picture goes to PATH.partial, then over PATH: neither may be a folder or a device.
+  // Checked before the editor paints, so a refused line leaves its redraw state as it was.
   std::string why;
-  if (!MayWriteFile(w[2].text, &why) || !MayWriteFile(w[2].text + ".partial", &why))
+  if (!MayWriteFile(w[2].text, &why))
     return LineError(line.number, "cannot write " + Echo(w[2].text) + ": " + why, error);
-  if (!plugin->SaveEditorPng(w[2].text))
-    return LineError(line.number, "cannot write " + Echo(w[2].text), error);
+  std::vector<unsigned char> png;
+  if (!plugin->EditorPng(&png))
+    return LineError(line.number,
+                     "cannot write " + Echo(w[2].text) + ": the editor gave no picture", error);
+  if (!WriteWholeFile(w[2].text, std::string(png.begin(), png.end()), &message))
+    return LineError(line.number, message, error);
   return true;
 }

@@ -1,17 +1,76 @@
 #include "host/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "host/script.h"
 
 namespace {
 
 std::string KindProblem(const struct stat& st) {
   return S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+}
+
+// The partial files being written, for the signal handler to remove: a fixed table, so the
+// handler reads only memory that is always there. A slot is filled, then marked listed; the
+// handler reads only listed slots. Only the main thread fills and clears slots.
+constexpr int kListedPartials = 256;
+constexpr size_t kListedPathBytes = 4096;  // PATH_MAX: a longer path cannot be opened
+enum SlotState : int { kSlotFree, kSlotFilling, kSlotListed };
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+
+struct ListedPartial {
+  std::atomic<int> state{kSlotFree};
+  char path[kListedPathBytes];
+};
+
+ListedPartial gListedPartials[kListedPartials];
+
+// A file past the table's size is written as well, only not removed on a signal.
+void ListPartial(const std::string& partial) {
+  if (partial.size() >= kListedPathBytes) return;
+  for (ListedPartial& slot : gListedPartials) {
+    int expected = kSlotFree;
+    if (!slot.state.compare_exchange_strong(expected, kSlotFilling, std::memory_order_acquire))
+      continue;
+    std::memcpy(slot.path, partial.c_str(), partial.size() + 1);
+    slot.state.store(kSlotListed, std::memory_order_release);
+    return;
+  }
+}
+
+extern "C" void RemovePartialsAndDie(int signal) {
+  // Only async-signal-safe calls: unlink, sigaction, raise.
+  for (ListedPartial& slot : gListedPartials)
+    if (slot.state.load(std::memory_order_acquire) == kSlotListed) unlink(slot.path);
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  // Blocked while this handler runs: it is delivered, with its default action, on return, so
+  // the exit status says which signal ended the process.
+  raise(signal);
+}
+
+// Every byte of text to fd; false with the reason.
+bool WriteAll(int fd, const std::string& text, std::string* why) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      *why = put < 0 ? std::strerror(errno) : "the file took no more";
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return true;
 }
 
 }  // namespace
@@ -81,24 +140,68 @@ bool MayWriteFile(const std::string& path, std::string* why) {
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error) {
   std::string why;
   if (!MayWriteFile(path, &why)) {
-    *error = "cannot write " + path + ": " + why;
+    *error = "cannot write " + Echo(path) + ": " + why;
     return false;
   }
   const std::string partial = path + ".partial";
-  // Opened without blocking and checked, so a FIFO in the partial's place cannot hold the
-  // host up or take the text.
-  const int fd = OpenRegularFile(partial, O_RDWR | O_CREAT | O_TRUNC, &why);
-  FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
-  if (!file) {
-    if (fd >= 0) close(fd);
-    *error = "cannot write " + path + ": " + why;
+  const int fd = CreatePartialFile(partial, &why);
+  if (fd < 0) {
+    *error = "cannot write " + Echo(path) + ": " + why;
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::remove(partial.c_str());
-    *error = "cannot write " + path;
-    return false;
+  bool written = WriteAll(fd, text, &why);
+  // A file system may report a full disk only when the file is closed.
+  if (close(fd) != 0 && written) {
+    why = std::strerror(errno);
+    written = false;
   }
-  return true;
+  if (written && std::rename(partial.c_str(), path.c_str()) != 0) {
+    why = std::strerror(errno);
+    written = false;
+  }
+  if (!written) unlink(partial.c_str());
+  ForgetPartialFile(partial);
+  if (!written) *error = "cannot write " + Echo(path) + ": " + why;
+  return written;
+}
+
+int CreatePartialFile(const std::string& partial, std::string* why) {
+  struct stat st;
+  if (lstat(partial.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      *why = Echo(partial) + " is a folder";
+      return -1;
+    }
+    if (unlink(partial.c_str()) != 0 && errno != ENOENT) {
+      *why = std::strerror(errno);
+      return -1;
+    }
+  }
+  const int fd = open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  ListPartial(partial);
+  return fd;
+}
+
+void ForgetPartialFile(const std::string& partial) {
+  for (ListedPartial& slot : gListedPartials)
+    if (slot.state.load(std::memory_order_acquire) == kSlotListed && partial == slot.path)
+      slot.state.store(kSlotFree, std::memory_order_release);
+}
+
+void RemovePartialFilesOnInterrupt() {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction before;
+    if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    struct sigaction removal = {};
+    removal.sa_handler = RemovePartialsAndDie;
+    // The other signal waits, so the table is walked once.
+    sigemptyset(&removal.sa_mask);
+    sigaddset(&removal.sa_mask, SIGINT);
+    sigaddset(&removal.sa_mask, SIGTERM);
+    sigaction(signal, &removal, nullptr);
+  }
 }

@@ -29,5 +29,17 @@ bool ReadRegularFile(const std::string& path, std::string* text, std::string* wh
 // is fine, as a file about to be made.
 bool MayWriteFile(const std::string& path, std::string* why);
 // Writes text as path.partial and renames it to path, so a failure leaves nothing half-written;
-// refuses a path that names something other than a regular file. False with "cannot write ...".
+// refuses a path that names something other than a regular file. False with "cannot write
+// PATH: REASON".
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);
+
+// Makes partial (a writer's PATH.partial) afresh for writing and lists it for removal on
+// SIGINT or SIGTERM: whatever stands at that name is removed first, a folder refused, and the
+// file is created exclusively without following a link, so nothing already there (a link, a
+// second name of another file) is ever written through. The descriptor, or -1 with the reason.
+int CreatePartialFile(const std::string& partial, std::string* why);
+// Takes partial off the list, once it has been renamed or removed.
+void ForgetPartialFile(const std::string& partial);
+// Removes the listed partial files before the process dies of SIGINT or SIGTERM (a signal
+// ignored when the program started stays ignored). For the program only: it takes the signals.
+void RemovePartialFilesOnInterrupt();

@@ -77,6 +77,8 @@ std::string Absolute(const std::string& path) {
 }
 
 int Main(int argc, char** argv) {
+  // An interrupted render leaves no partial file behind; the finished files are never touched.
+  RemovePartialFilesOnInterrupt();
   std::string out, script;
   bool haveOut = false, haveScript = false, options = true;
   for (int i = 1; i < argc; ++i) {

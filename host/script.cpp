@@ -108,11 +108,31 @@ bool ParseInt(const std::string& text, long long* value) {
 }
 
 std::string Echo(const std::string& text) {
-  if (text.size() <= kEchoChars) return text;
-  size_t cut = kEchoChars;
-  // Back to the start of a UTF-8 character: continuation bytes are 10xxxxxx.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+  size_t cut = text.size();
+  if (cut > kEchoChars) {
+    cut = kEchoChars;
+    // Back to the start of a UTF-8 character: continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  }
+  // Control characters (C0, DEL, and C1 as UTF-8 writes them) are shown, never sent: a word
+  // from a file could otherwise move the cursor or clear the terminal the message goes to.
+  std::string shown;
+  for (size_t i = 0; i < cut; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char next = i + 1 < cut ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const bool c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
+    if (c >= 0x20 && c != 0x7F && !c1) {
+      shown += text[i];
+      continue;
+    }
+    char code[16];
+    if (c1) std::snprintf(code, sizeof code, "\\xc2\\x%02x", next);
+    else std::snprintf(code, sizeof code, "\\x%02x", c);
+    shown += code;
+    if (c1) ++i;
+  }
+  if (cut < text.size()) shown += "... (" + std::to_string(text.size()) + " bytes)";
+  return shown;
 }
 
 std::string WordsSaid(const ScriptLine& line, size_t first) {

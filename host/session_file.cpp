@@ -155,7 +155,7 @@ bool ParseSession(const std::string& text, SavedSession* out, std::string* error
     double real = 0.0;
     if (lineNumber == 1) {
       if (f.size() != 2 || !ParseInt(f[1], &whole) || whole != kVersion) {
-        *error = "the saved session has version " + (f.size() > 1 ? f[1] : std::string("?")) +
+        *error = "the saved session has version " + (f.size() > 1 ? Echo(f[1]) : std::string("?")) +
                  "; this host reads version " + std::to_string(kVersion);
         return false;
       }
@@ -216,22 +216,24 @@ bool WriteSessionFile(const std::string& path, const SavedSession& session, std:
 }
 
 bool ReadSessionFile(const std::string& path, SavedSession* session, std::string* error) {
-  // Non-blocking, so a FIFO in its place cannot hold the host up.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Opened without blocking and checked, so a FIFO in its place cannot hold the host up.
+  std::string why;
+  const int fd = OpenRegularFile(path, O_RDONLY, &why);
   if (fd < 0) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
+    *error = "cannot read " + Echo(path) + ": " + why;
     return false;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) {
+  if (fstat(fd, &info) != 0 || info.st_size > kMaxFileBytes) {
     close(fd);
-    *error = path + " is not a saved session of this host";
+    *error = Echo(path) + " is not a saved session of this host";
     return false;
   }
   std::string text(static_cast<size_t>(info.st_size), '\0');
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t got = read(fd, &text[done], text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
@@ -239,7 +241,7 @@ bool ReadSessionFile(const std::string& path, SavedSession* session, std::string
   text.resize(done);
   std::string message;
   if (!ParseSession(text, session, &message)) {
-    *error = path + ": " + message;
+    *error = Echo(path) + ": " + message;
     return false;
   }
   return true;

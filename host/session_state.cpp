@@ -26,8 +26,8 @@ bool Session::CmdSave(const ScriptLine& line, bool run, std::string* error) {
       if (HostedInstance* plugin = insert->Plugin()) {
         savedInsert.kind = "mevox";
         if (!plugin->FetchChunk(&savedInsert.chunk))
-          return LineError(line.number, "the plug-in '" + insert->mName + "' gave no state chunk",
-                           error);
+          return LineError(line.number,
+                           "the plug-in '" + Echo(insert->mName) + "' gave no state chunk", error);
       }
       savedTrack.inserts.push_back(std::move(savedInsert));
     }
@@ -49,8 +49,8 @@ bool Session::CmdLoad(const ScriptLine& line, bool run, std::string* error) {
   for (const auto& track : mTracks)
     if (track->mOutput)
       return LineError(line.number,
-                       "track '" + track->mName + "' is writing " + track->mOutput->Path() +
-                           "; a load replaces every track",
+                       "track '" + Echo(track->mName) + "' is writing " +
+                           Echo(track->mOutput->Path()) + "; a load replaces every track",
                        error);
   // The new session is built aside and replaces the current one only once all of it stands.
   std::vector<std::unique_ptr<Track>> tracks;
@@ -69,7 +69,7 @@ bool Session::CmdLoad(const ScriptLine& line, bool run, std::string* error) {
         if (!instance) {
           CloseTracks(&tracks);
           return LineError(line.number,
-                           "insert '" + savedInsert.name + "': " +
+                           "insert '" + Echo(savedInsert.name) + "': " +
                                (refused.empty() ? "the plug-in could not be created" : refused),
                            error);
         }
@@ -92,9 +92,9 @@ bool Session::CmdLoad(const ScriptLine& line, bool run, std::string* error) {
       track->mInserts.push_back(std::move(insert));
       if (plugin && !plugin->RestoreChunk(savedInsert.chunk)) {
         CloseTracks(&tracks);
-        return LineError(line.number,
-                         "insert '" + savedInsert.name + "': the plug-in refused its saved state",
-                         error);
+        return LineError(
+            line.number,
+            "insert '" + Echo(savedInsert.name) + "': the plug-in refused its saved state", error);
       }
     }
     tracks.push_back(std::move(track));
@@ -120,11 +120,12 @@ bool Session::CmdCompare(const ScriptLine& line, bool run, std::string* error) {
     for (const SavedInsert& insert : track.inserts)
       if (insert.kind == "mevox" && insert.name == w[1].text) found = &insert;
   if (!found)
-    return LineError(line.number, w[2].text + " holds no plug-in insert '" + w[1].text + "'",
-                     error);
+    return LineError(line.number,
+                     Echo(w[2].text) + " holds no plug-in insert '" + Echo(w[1].text) + "'", error);
   bool equal = false;
   if (!plugin->CompareChunk(found->chunk, &equal))
-    return LineError(line.number, "the plug-in '" + w[1].text + "' refused the saved chunk", error);
+    return LineError(line.number, "the plug-in '" + Echo(w[1].text) + "' refused the saved chunk",
+                     error);
   mOut << (equal ? "equal" : "different") << '\n';
   return true;
 }

@@ -1,7 +1,6 @@
 #include "host/wav_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +19,8 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
     *error = "cannot write " + Echo(path) + ": " + why;
     return false;
   }
-  // What stands in the partial file's place and is not a regular file stays as it was.
-  const int fd = OpenRegularFile(partial, O_RDWR | O_CREAT | O_TRUNC, &why);
+  // Made afresh: a link or a file already at the partial's name is never written through.
+  const int fd = CreatePartialFile(partial, &why);
   if (fd < 0) {
     *error = "cannot write " + Echo(path) + ": " + why;
     return false;
@@ -40,7 +39,8 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
   }
   if (!mFile) {
     *error = "cannot write " + Echo(path) + ": " + sf_strerror(nullptr);
-    std::remove(partial.c_str());
+    unlink(partial.c_str());
+    ForgetPartialFile(partial);
     return false;
   }
   // The folder is there: the partial file was just made in it.
@@ -70,15 +70,18 @@ bool WavOutput::Close(std::string* error) {
   const int closed = sf_close(mFile);
   mFile = nullptr;
   if (mFailed || closed != 0) {
-    *error = "cannot write " + mPath + ": the file could not take every sample";
-    std::remove(mPartialPath.c_str());
+    *error = "cannot write " + Echo(mPath) + ": the file could not take every sample";
+    unlink(mPartialPath.c_str());
+    ForgetPartialFile(mPartialPath);
     return false;
   }
   if (std::rename(mPartialPath.c_str(), mPath.c_str()) != 0) {
     *error = "cannot write " + Echo(mPath) + ": " + std::strerror(errno);
-    std::remove(mPartialPath.c_str());
+    unlink(mPartialPath.c_str());
+    ForgetPartialFile(mPartialPath);
     return false;
   }
+  ForgetPartialFile(mPartialPath);
   return true;
 }
 
@@ -86,5 +89,6 @@ void WavOutput::Abandon() {
   if (!mFile) return;
   sf_close(mFile);
   mFile = nullptr;
-  std::remove(mPartialPath.c_str());
+  unlink(mPartialPath.c_str());
+  ForgetPartialFile(mPartialPath);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -621,6 +622,27 @@ bool IGraphics::SavePng(const char* path) const {
   if (!path || !mSurface) return false;
   cairo_surface_flush(mSurface);
   return cairo_surface_write_to_png(mSurface, path) == CAIRO_STATUS_SUCCESS;
+}
+
+namespace {
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    auto* png = static_cast<std::vector<unsigned char>*>(closure);
+    png->insert(png->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+bool IGraphics::EncodePng(std::vector<unsigned char>* png) const {
+  if (!png || !mSurface) return false;
+  png->clear();
+  cairo_surface_flush(mSurface);
+  return cairo_surface_write_to_png_stream(mSurface, AppendPng, png) == CAIRO_STATUS_SUCCESS;
 }
 
 uint32_t IGraphics::PixelAt(int x, int y) const {

@@ -192,6 +192,8 @@ class IGraphics {
   void PaintAll();
   // Writes the current picture as PNG; false on failure.
   bool SavePng(const char* path) const;
+  // The current picture as a PNG file's bytes; false on failure.
+  bool EncodePng(std::vector<unsigned char>* png) const;
   // A pixel of the current picture: ARGB32, premultiplied; 0 outside the picture.
   uint32_t PixelAt(int x, int y) const;
 

@@ -5,7 +5,6 @@
 //
 // Threads: everything [main], as the host's window drives the editor. The kit's mouse handlers
 // take the instance mutex themselves where they set a parameter, so nothing here locks.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,15 +109,10 @@ class HostedEditor {
     if (mGraphics) mGraphics->Tick();
   }
 
-  bool SavePng(const std::string& path) {
-    if (!mGraphics || path.empty()) return false;
+  bool Png(std::vector<unsigned char>* png) {
+    if (!mGraphics) return false;
     mGraphics->PaintAll();
-    const std::string partial = path + ".partial";
-    if (!mGraphics->SavePng(partial.c_str()) || std::rename(partial.c_str(), path.c_str()) != 0) {
-      std::remove(partial.c_str());
-      return false;
-    }
-    return true;
+    return mGraphics->EncodePng(png);
   }
 
   std::string Tooltip() const {

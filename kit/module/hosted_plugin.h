@@ -104,9 +104,9 @@ class HostedInstance {
   virtual void MouseWheel(int x, int y, int steps, const HostedMouseMods& mods) = 0;
   // One redraw tick of what changed (the host calls it 25 times a second).
   virtual void TickEditor() = 0;
-  // Paints the whole editor and saves it as a PNG file, written under a temporary name and
-  // renamed, so path is never left half-written; false when it could not be written.
-  virtual bool SaveEditorPng(const std::string& path) = 0;
+  // Paints the whole editor and gives the picture as a PNG file's bytes; false when there is
+  // none. The host writes the file, so that it alone decides how files are made.
+  virtual bool EditorPng(std::vector<unsigned char>* png) = 0;
   // The tooltip of the control under the pointer, while tooltips are on; else empty.
   virtual std::string EditorTooltip() const = 0;
   // The level displays in their order, and every control of the editor in list order; both

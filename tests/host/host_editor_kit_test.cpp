@@ -121,7 +121,7 @@ class KitInstance : public HostedInstance {
     mEditor.MouseWheel(x, y, steps, m);
   }
   void TickEditor() override { mEditor.Tick(); }
-  bool SaveEditorPng(const std::string& path) override { return mEditor.SavePng(path); }
+  bool EditorPng(std::vector<unsigned char>* png) override { return mEditor.Png(png); }
   std::string EditorTooltip() const override { return mEditor.Tooltip(); }
   void SetEditorDelegate(HostedEditorDelegate* d) override { mEditor.SetDelegate(d); }
 
@@ -239,7 +239,7 @@ TEST(HostEditorKit, PicturesAreWholeAndNeverHalfWritten) {
   KitBundle bundle;
   const SessionResult r = RunSession(
       kOne + "tick\neditor P " + dir + "p.png\neditor P " + dir + "none/p.png\n", &bundle);
-  EXPECT_EQ(r.error, "5: cannot write " + dir + "none/p.png");
+  EXPECT_EQ(r.error, "5: cannot write " + dir + "none/p.png: No such file or directory");
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"p.png"}));
   cairo_surface_t* picture = cairo_image_surface_create_from_png((dir + "p.png").c_str());
   ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
@@ -277,7 +277,7 @@ TEST(HostEditorBundle, TheRealEditorTakesTheCommandsAndPaints) {
   EXPECT_EQ(r.err, "5: unused answer menu 0: nothing opened a menu by the end of line 6\n");
   r = RunHost(head + "editor R " + dir + "none/r.png\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "5: cannot write " + dir + "none/r.png\n");
+  EXPECT_EQ(r.err, "5: cannot write " + dir + "none/r.png: No such file or directory\n");
 }
 
 }  // namespace

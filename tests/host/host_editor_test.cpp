@@ -2,6 +2,8 @@
 // menus and prompts, the redraw ticks, and the editor's picture.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -198,12 +200,17 @@ TEST(HostEditorTicks, TickAndRenderRedrawEveryEditor) {
 }
 
 TEST(HostEditorTicks, EditorAndTooltipReachTheInstance) {
+  const TestFolder folder;
+  const std::string picture = folder.Path() + "a b.png";
   FakeBundle bundle;
-  const SessionResult r = RunSession(
-      kOne + "insert A mevox \"Second One\"\neditor \"Second One\" \"a b.png\"\nprint P tooltip\n",
-      &bundle);
+  const SessionResult r =
+      RunSession(kOne + "insert A mevox \"Second One\"\neditor \"Second One\" \"" + picture +
+                     "\"\nprint P tooltip\n",
+                 &bundle);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(bundle.mEditorLog, (std::vector<std::string>{"1 png a b.png"}));
+  EXPECT_EQ(bundle.mEditorLog, (std::vector<std::string>{"1 png"}));
+  std::ifstream file(picture, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "png 1");
   EXPECT_EQ(r.out, "Tip 0\n");
 }
 

@@ -170,15 +170,17 @@ TEST(HostOutput, IsRf64OnlyPastPlainWavsLimit) {
   sf_close(file);
 }
 
-// A folder, a device or a FIFO is never read as a script or a signal, nor written over: each is
-// refused at once (a FIFO would hang the open, /dev/zero never end), and left as it was.
+// A folder, a device or a FIFO is never read as a script, a signal or a saved session, nor
+// written over: each is refused at once (a FIFO would hang the open, /dev/zero never end), and
+// left as it was. So is a folder at a written file's partial name.
 TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   const std::string fifo = dir + "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  ASSERT_EQ(mkfifo((dir + "x.wav.partial").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir + "x.wav.partial").c_str(), 0755), 0);
   const std::string folderWhy = ": it is a folder";
+  const std::string partialWhy = ": " + dir + "x.wav.partial is a folder";
   const std::string kindWhy = ": it is not a regular file";
   struct ScriptCase {
     std::string path;
@@ -198,9 +200,12 @@ TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
       {"signal A file " + dir + ".", "cannot read " + dir + "." + folderWhy},
       {"output A " + fifo, "cannot write " + fifo + kindWhy},
       {"output A /dev/null", "cannot write /dev/null" + kindWhy},
-      {"output A " + dir + "x.wav", "cannot write " + dir + "x.wav" + kindWhy},
+      {"output A " + dir + "x.wav", "cannot write " + dir + "x.wav" + partialWhy},
       {"editor S " + fifo, "cannot write " + fifo + kindWhy},
-      {"editor S " + dir + "x.wav", "cannot write " + dir + "x.wav" + kindWhy},
+      {"editor S " + dir + "x.wav", "cannot write " + dir + "x.wav" + partialWhy},
+      {"load " + fifo, "cannot read " + fifo + kindWhy},
+      {"load /dev/zero", "cannot read /dev/zero" + kindWhy},
+      {"load " + dir, "cannot read " + dir + folderWhy},
   };
   for (const Case& c : cases) {
     const SessionResult r = RunSession("track A mono\ninsert A mevox S\n" + c.line + "\n");
@@ -210,12 +215,13 @@ TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
   for (const std::string& target : {fifo, std::string("/dev/null"), dir + "x.wav"}) {
     const RunResult r = RunHost("track A mono\ninsert A mevox S\nsave " + target + "\n");
     EXPECT_EQ(r.status, 2) << target;
-    EXPECT_EQ(r.err, "3: cannot write " + target + kindWhy + "\n");
+    EXPECT_EQ(r.err, "3: cannot write " + target +
+                         (target == dir + "x.wav" ? partialWhy : kindWhy) + "\n");
   }
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"fifo", "x.wav.partial"}));
   struct stat st;
   ASSERT_EQ(stat((dir + "x.wav.partial").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }

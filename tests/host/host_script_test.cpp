@@ -144,6 +144,8 @@ TEST(HostScriptWords, LongWordsAreCutInMessages) {
   for (int i = 0; i < 99; ++i) kept += "\xc3\xa9";
   EXPECT_EQ(Echo(accents), kept + "... (301 bytes)");
   EXPECT_EQ(Echo("short"), "short");
+  // Control characters are shown, never sent to the terminal.
+  EXPECT_EQ(Echo("a\x1b[2J\tb\x7f\xc2\x9b\xc2\xa0"), "a\\x1b[2J\\x09b\\x7f\\xc2\\x9b\xc2\xa0");
 }
 
 TEST(HostScriptWords, ShortestDecimalReadsBack) {

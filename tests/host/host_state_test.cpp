@@ -132,10 +132,6 @@ TEST(HostState, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
     EXPECT_EQ(r.error, "3: " + path + ": " + c.error);
     EXPECT_EQ(bundle.mCreated, 1);  // the session's own instance only
   }
-  // A folder in the file's place.
-  const SessionResult r = RunSession("load \"" + folder + "\"\n");
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, "1: " + folder + " is not a saved session of this host");
   // The good one loads, unnamed built-in inserts included.
   EXPECT_TRUE(RunSession("load \"" + saved + "\"\nsave \"" + folder + "again.mxs\"\n").ok);
   EXPECT_EQ(ReadText(folder + "again.mxs"), good);

@@ -93,8 +93,10 @@ void FakeInstance::MouseWheel(int x, int y, int steps, const HostedMouseMods& mo
 
 void FakeInstance::TickEditor() { mBundle->mEditorLog.push_back(std::to_string(mIndex) + " tick"); }
 
-bool FakeInstance::SaveEditorPng(const std::string& path) {
-  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " png " + path);
+bool FakeInstance::EditorPng(std::vector<unsigned char>* png) {
+  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " png");
+  const std::string picture = "png " + std::to_string(mIndex);
+  png->assign(picture.begin(), picture.end());
   return true;
 }
 

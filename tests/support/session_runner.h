@@ -34,7 +34,8 @@ class FakeInstance : public HostedInstance {
   void MouseDoubleClick(int x, int y, const HostedMouseMods& mods) override;
   void MouseWheel(int x, int y, int steps, const HostedMouseMods& mods) override;
   void TickEditor() override;
-  bool SaveEditorPng(const std::string& path) override;
+  // Gives "png INDEX" as the picture.
+  bool EditorPng(std::vector<unsigned char>* png) override;
   std::string EditorTooltip() const override { return "Tip " + std::to_string(mIndex); }
   void SetEditorDelegate(HostedEditorDelegate* delegate) override { mDelegate = delegate; }
 
@@ -67,7 +68,7 @@ class FakeBundle : public HostedBundle {
   int mCreated = 0;
   int mSetUpsBeforeFailure = -1;  // negative: set-ups never fail
 
-  // "INDEX EVENT X Y [DX DY | STEPS] [MODS]", "INDEX tick", "INDEX png PATH"
+  // "INDEX EVENT X Y [DX DY | STEPS] [MODS]", "INDEX tick", "INDEX png"
   std::vector<std::string> mEditorLog;
   bool mHasEditor = true;
   std::vector<HostedMenuItem> mPressMenu;  // empty: a press opens no menu

@@ -73,13 +73,14 @@ TEST_F(SenderTest, UntakenBlockMeansUnityGainsAndIndicatorOff) {
   EXPECT_EQ(Record().mFramesReady.load(), 32);
 }
 
+// Past the wrapper, which hands over at most a link buffer's frames a call.
 TEST_F(SenderTest, LongBlocksCopyAtMostTheBufferButOutputEverything) {
-  mSender->WrapperSetUp(10000, 2, 2, 48000.0);
+  SetUpPastTheWrapper(*mSender, 10000, 2, 48000.0);
   Record().mPreGain.store(2.0);
   auto io = Block(10000, 0.5f, 0.5f);
   io[0][8191] = 0.75f;
   io[0][8192] = 0.125f;
-  RenderInPlace(*mSender, io);
+  RenderHookInPlace(*mSender, io);
   EXPECT_EQ(Record().mFramesReady.load(), 8192);
   EXPECT_EQ(Record().mBuffers[0][8191], 0.375);
   EXPECT_EQ(io[0][9999], 0.25f);

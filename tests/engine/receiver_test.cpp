@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "support/pair_rig.h"
+#include "kit/icontrol.h"
+#include "kit/igraphics.h"
 #include "support/mevox_internals.h"
 
 namespace {
@@ -133,6 +136,23 @@ TEST_F(ReceiverTest, ActiveOffBypassesBothEnds) {
   EXPECT_EQ(Out(0), 0.5f);
   EXPECT_EQ(Out(1), 0.25f);
   EXPECT_EQ(R().PreLoudness(), 0.0);
+}
+
+// The link light: on in a block that found the sender's block waiting, off in one that found
+// none (the sender not run since, or none on the channel).
+TEST_F(ReceiverTest, LinkLightShowsWhetherABlockArrived) {
+  const IControl* light = R().GetGUI()->GetControl(Internals(R()).mReceiverLed);
+  ASSERT_NE(light, nullptr);
+  std::vector<std::vector<float>> io(2, std::vector<float>(256, 0.5f));
+  mRig.Render(256);
+  EXPECT_EQ(light->mNormValue.Load(), 1.0);
+  RenderInPlace(R(), io);  // the sender has not run since
+  EXPECT_EQ(light->mNormValue.Load(), 0.0);
+  mRig.Render(256);
+  EXPECT_EQ(light->mNormValue.Load(), 1.0);
+  Automate(R(), kLinkChannel, 0);
+  RenderInPlace(R(), io);
+  EXPECT_EQ(light->mNormValue.Load(), 0.0);
 }
 
 TEST_F(ReceiverTest, UnlinkedReceiverPassesItsInputAndMetersNothing) {

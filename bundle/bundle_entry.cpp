@@ -17,6 +17,11 @@
 #include "kit/bundle_registry.h"
 #include "kit/module/hosted_plugin.h"
 
+// The host's parts, the wrapper's calls and the link buffers hold the same number of frames: a
+// Sender's whole part reaches its Receiver.
+static_assert(kHostedMaxFramesPerPart == kWrapperMaxFramesPerCall);
+static_assert(kWrapperMaxFramesPerCall == kLinkBufferFrames);
+
 namespace {
 
 std::string ClassName(const IControl& control) {

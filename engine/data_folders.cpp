@@ -33,6 +33,9 @@ void IPlugPathes::SetupDataFolders(const IGraphics* gui) {
   // dump does nothing.
   const int length = mDataFolder.GetLength();
   if (length == 0) return;
+  // On a fresh system the user's data folder itself may be missing, or folders above it.
+  // Failure shows as the data folder's own, below.
+  (void)MakeFolderWithParents(mDataFolder.Get());
   if (mDataFolder.Get()[length - 1] != '/') mDataFolder.Append("/");
   mDataFolder.Append("Mevox");
   CreateFolderIfMissing(mDataFolder);

@@ -165,21 +165,27 @@ void Session::ApplyFormat() {
 
 bool Session::RenderBlocks(long long blocks, int frames, std::string* error) {
   for (long long b = 0; b < blocks; ++b) {
-    for (auto& track : mTracks) {
-      float* buffers[2] = {nullptr, nullptr};
-      for (int c = 0; c < track->mChannels; ++c)
-        buffers[c] = track->mBuffers[static_cast<size_t>(c)].data();
-      if (track->mSignal) {
-        track->mSignal->Fill(buffers, track->mChannels, frames);
-      } else {
-        for (int c = 0; c < track->mChannels; ++c) std::fill(buffers[c], buffers[c] + frames, 0.0f);
+    // A plug-in takes a longer block in parts: each part goes through every track before the
+    // next, so that a Sender's part reaches its Receiver before the Sender's next part.
+    for (int done = 0; done < frames;) {
+      const int part = std::min(frames - done, kHostedMaxFramesPerPart);
+      for (auto& track : mTracks) {
+        float* buffers[2] = {nullptr, nullptr};
+        for (int c = 0; c < track->mChannels; ++c)
+          buffers[c] = track->mBuffers[static_cast<size_t>(c)].data();
+        if (track->mSignal) {
+          track->mSignal->Fill(buffers, track->mChannels, part);
+        } else {
+          for (int c = 0; c < track->mChannels; ++c) std::fill(buffers[c], buffers[c] + part, 0.0f);
+        }
+        for (auto& insert : track->mInserts) insert->Render(buffers, part);
+        if (track->mOutput && !track->mOutput->Write(buffers, part)) {
+          *error =
+              "cannot write " + Echo(track->mOutput->Path()) + ": the file did not take the block";
+          return false;
+        }
       }
-      for (auto& insert : track->mInserts) insert->Render(buffers, frames);
-      if (track->mOutput && !track->mOutput->Write(buffers, frames)) {
-        *error =
-            "cannot write " + Echo(track->mOutput->Path()) + ": the file did not take the block";
-        return false;
-      }
+      done += part;
     }
     // The host's redraw timer, run in host time.
     mTickPhase += static_cast<double>(frames) * kEditorTicksPerSecond;

@@ -57,7 +57,7 @@ void Narrow(const double* src, float* dst, int n) {
 bool IPlugRTAS::WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) {
   if (!DeclaresEffectType(WrapperEffectTypes(), numInputs, numOutputs)) return false;
   std::lock_guard<std::recursive_mutex> lock(mStateLock);
-  blockFrames = std::max(1, blockFrames);
+  blockFrames = std::clamp(blockFrames, 1, kWrapperMaxFramesPerCall);
   mBlockFrames = blockFrames;
   SetConnections(numInputs, numOutputs);
   // A rate of 0, below 0 or not a number would leave the rate-dependent settings unusable.

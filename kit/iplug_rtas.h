@@ -9,22 +9,29 @@
 #include "kit/plugin_chunk.h"
 #include "kit/plugin_group.h"
 
+// The most frames the wrapper hands the plug-in in one call, whatever the host's block: a
+// plug-in may keep a block in buffers of this size.
+constexpr int kWrapperMaxFramesPerCall = 8192;
+
 class IPlugRTAS : public IPlugBase {
  public:
   using IPlugBase::IPlugBase;
 
   // [main] Before the first block, in the host's order: attach, block size, host controls,
   // connect channels, rate, then the stream-reset hook (mStateLock held). Calling it again is a
-  // format change. A rate that is not a positive number keeps the previous rate. A channel
-  // configuration that the channel string does not declare is refused: false, nothing changed.
+  // format change. The block size the plug-in is told (mBlockFrames) is the largest part a
+  // render hands it: the host's block, at most kWrapperMaxFramesPerCall. A rate that is not a
+  // positive number keeps the previous rate. A channel configuration that the channel string
+  // does not declare is refused: false, nothing changed.
   bool WrapperSetUp(int blockFrames, int numInputs, int numOutputs, double rateHz);
   // The effect types the wrapper declares, one per configuration of the channel string.
   std::vector<EffectType> WrapperEffectTypes() const { return EffectTypesFromChannelIO(ChannelIOText()); }
 
   // [audio] Holds mStateLock for the whole call. inputs and outputs may be the same memory.
   // With master bypass on, each input is copied to its output, extra outputs are silent and
-  // the plug-in is not called. Longer renders than the block size are split; a render of no
-  // frames (or fewer) does nothing.
+  // the plug-in is not called. A render longer than the plug-in's block size is handed over in
+  // consecutive parts of at most that size, each converted and processed in order; a render of
+  // no frames (or fewer) does nothing.
   void WrapperRender(const float* const* inputs, float* const* outputs, int frames);
 
   // [any] Host control kHostedBypassControl is the master bypass; kHostedFirstParamControl + i

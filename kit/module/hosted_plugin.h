@@ -60,13 +60,20 @@ class HostedEditorDelegate {
   }
 };
 
+// The most frames a plug-in processes as one block; it takes a longer render in parts. A pair
+// of instances passes one block at a time from the Sender to the Receiver, so a host renders
+// a longer block in parts of at most this many frames, each part through every track before
+// the next.
+constexpr int kHostedMaxFramesPerPart = 8192;
+
 class HostedInstance {
  public:
   virtual ~HostedInstance() = default;
 
   // Set-up in the host's order; calling it again is a stream format change.
   virtual void SetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) = 0;
-  // inputs and outputs may be the same memory.
+  // inputs and outputs may be the same memory. A render longer than kHostedMaxFramesPerPart
+  // is processed in consecutive parts.
   virtual void Render(const float* const* inputs, float* const* outputs, int frames) = 0;
   // kHostedBypassControl or a parameter's control (kHostedFirstParamControl + its index, the
   // value in plain units).

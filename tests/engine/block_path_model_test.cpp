@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "support/mevox_internals.h"
@@ -211,6 +212,12 @@ double Noise(uint32_t* s) {
 void RunScenario(const Scenario& c, int block) {
   MevoxPtr sender = MakeInstance(block, c.channels);
   MevoxPtr receiver = MakeInstance(block, c.channels);
+  // A block longer than the wrapper hands over goes to the hooks whole, as told.
+  const bool pastTheWrapper = block > kWrapperMaxFramesPerCall;
+  if (pastTheWrapper) {
+    SetUpPastTheWrapper(*sender, block, c.channels, 48000.0);
+    SetUpPastTheWrapper(*receiver, block, c.channels, 48000.0);
+  }
   ASSERT_EQ(receiver->Mode(), kReceiver);
   ASSERT_EQ(receiver->LinkChannel(), sender->LinkChannel());
   Mevox& r = *receiver;
@@ -306,7 +313,13 @@ void RunScenario(const Scenario& c, int block) {
     ASSERT_GE(Internals(r).mHoldOffCounter, 2);
   }
   if (c.start == 2) {
-    r.WrapperSetUp(block, channels, channels, 48000.0);  // the same format: re-arms the hold-off
+    // The same format: re-arms the hold-off.
+    if (pastTheWrapper) {
+      std::lock_guard<std::recursive_mutex> lock(r.mStateLock);
+      r.OnStreamReset();
+    } else {
+      r.WrapperSetUp(block, channels, channels, 48000.0);
+    }
     ASSERT_EQ(Internals(r).mHoldOffCounter, c.latency);
   }
   if (c.start == 1) Internals(r).mFadeCounter = 5000;

@@ -134,6 +134,61 @@ TEST(DataFolders, NoUserDataFolderMeansNoFoldersAndSilentDumps) {
   EXPECT_TRUE(fs::is_empty(work));
 }
 
+// A fresh system: the user's data folder and folders above it are missing. They are made
+// owner-only, and the dump lands in the data folder.
+TEST(DataFolders, MissingFoldersAboveTheDataFolderAreMade) {
+  const std::string base = Base() + "/fresh";
+  fs::create_directories(base + "/home");
+  fs::permissions(base + "/home", fs::perms(0755));
+  const int mask = CurrentUmask();
+  const unsigned made = 0700u & ~static_cast<unsigned>(mask < 0 ? 022 : mask);
+  const struct {
+    const char* xdg;  // below base; null: HOME is base/home
+    const char* data;
+    std::vector<const char*> parents;
+  } kCases[] = {
+      {"/x/y/share", "/x/y/share/Mevox/", {"/x", "/x/y", "/x/y/share"}},
+      {nullptr, "/home/.local/share/Mevox/", {"/home/.local", "/home/.local/share"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.data);
+    DataHome home(c.xdg ? (base + c.xdg).c_str() : nullptr, (base + "/home").c_str());
+    MevoxPtr plug = MakeInstance(0);
+    EXPECT_STREQ(plug->mDataFolder.Get(), (base + c.data).c_str());
+    for (const char* parent : c.parents) {
+      struct stat info;
+      ASSERT_EQ(stat((base + parent).c_str(), &info), 0) << parent;
+      EXPECT_TRUE(S_ISDIR(info.st_mode)) << parent;
+      EXPECT_EQ(info.st_mode & 0777, made) << parent;
+    }
+    EXPECT_TRUE(fs::is_directory(base + c.data + "RTAS"));
+    ShiftClickDump(*plug);
+    EXPECT_TRUE(fs::is_regular_file(base + c.data + "preset.txt"));
+  }
+  struct stat info;
+  ASSERT_EQ(stat((base + "/home").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);  // a folder that was there keeps its permissions
+}
+
+// A file or a link to nothing above the data folder: nothing is made, and the dump writes
+// nothing.
+TEST(DataFolders, NoFolderAboveTheDataFolderMeansSilentDumps) {
+  const std::string base = Base() + "/above";
+  fs::create_directories(base);
+  std::ofstream(base + "/file") << "not a folder";
+  fs::create_symlink(base + "/nowhere", base + "/dangling");
+  for (const char* xdg : {"/file/share", "/dangling/share"}) {
+    SCOPED_TRACE(xdg);
+    DataHome home((base + xdg).c_str());
+    MevoxPtr plug = MakeInstance(0);
+    EXPECT_STREQ(plug->mDataFolder.Get(), (base + xdg + "/Mevox/").c_str());
+    ShiftClickDump(*plug);
+  }
+  EXPECT_EQ(ReadFile(base + "/file"), "not a folder");
+  EXPECT_FALSE(fs::exists(base + "/nowhere"));
+  EXPECT_TRUE(fs::is_symlink(base + "/dangling"));
+}
+
 TEST(DataFolders, AFileWhereTheFolderBelongs) {
   const std::string base = Base() + "/blocked";
   fs::create_directories(base);

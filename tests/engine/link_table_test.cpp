@@ -249,6 +249,13 @@ TEST_F(LinkTableTest, OccupancyFollowsJoinsAndLeavesBetweenIdleRefreshes) {
     expectFlags(c, LinkRecordFor(c).mSenders.load() > 0, LinkRecordFor(c).mReceivers.load() > 0);
 }
 
+// The wrapper's parts fit the link buffers: a Sender's whole part reaches its Receiver.
+TEST(LinkBuffers, HoldTheLargestPartTheWrapperHandsOver) {
+  EXPECT_EQ(kWrapperMaxFramesPerCall, kLinkBufferFrames);
+  MevoxPtr plug = MakeInstance(kLinkBufferFrames + 1);
+  EXPECT_EQ(plug->mBlockFrames, kLinkBufferFrames);
+}
+
 TEST(LinkBuffers, StartSilentAndCopyIgnoresNull) {
   LinkChannelRecord& record = LinkRecordFor(7);
   EXPECT_EQ(record.mCapacity, kLinkBufferFrames);

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "support/pair_rig.h"
+#include "kit/icontrol.h"
+#include "kit/igraphics.h"
 #include "support/mevox_internals.h"
 
 namespace {
@@ -133,6 +136,23 @@ TEST_F(ReceiverTest, ActiveOffBypassesBothEnds) {
   EXPECT_EQ(Out(0), 0.5f);
   EXPECT_EQ(Out(1), 0.25f);
   EXPECT_EQ(R().PreLoudness(), 0.0);
+}
+
+// The link light: on in a block that found the sender's block waiting, off in one that found
+// none (the sender not run since, or none on the channel).
+TEST_F(ReceiverTest, LinkLightShowsWhetherABlockArrived) {
+  const IControl* light = R().GetGUI()->GetControl(Internals(R()).mReceiverLed);
+  ASSERT_NE(light, nullptr);
+  std::vector<std::vector<float>> io(2, std::vector<float>(256, 0.5f));
+  mRig.Render(256);
+  EXPECT_EQ(light->mNormValue.Load(), 1.0);
+  RenderInPlace(R(), io);  // the sender has not run since
+  EXPECT_EQ(light->mNormValue.Load(), 0.0);
+  mRig.Render(256);
+  EXPECT_EQ(light->mNormValue.Load(), 1.0);
+  Automate(R(), kLinkChannel, 0);
+  RenderInPlace(R(), io);
+  EXPECT_EQ(light->mNormValue.Load(), 0.0);
 }
 
 TEST_F(ReceiverTest, UnlinkedReceiverPassesItsInputAndMetersNothing) {
@@ -361,12 +381,13 @@ TEST(ReceiverNonFinite, BadSamplesLeaveTheMatchAsItWas) {
 }
 
 // Frames past the link buffers have no pre-FX sample: neither meter takes them, so the gain
-// difference does not depend on the block size.
+// difference does not depend on the block size. The wrapper hands over no such block: these
+// go to the plug-in's hook whole.
 TEST(ReceiverLongBlock, GainDifferenceDoesNotDependOnTheBlockSize) {
   double db512 = 0.0;
   for (int block : {512, 8192, 9000, 10000}) {
     SCOPED_TRACE(block);
-    PairRig rig(block);
+    PairRig rig(block, 48000.0, 2, block > kWrapperMaxFramesPerCall);
     rig.SetChain(6.0, 300);
     rig.SetSource(NoiseSource(0.1));
     Automate(*rig.mReceiver, kLatency, 300);
@@ -392,7 +413,7 @@ TEST(ReceiverLongBlock, FramesWithoutPreFxPlaySilenceInPreAndDelta) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ab + c.latency);
-    PairRig rig(10000);
+    PairRig rig(10000, 48000.0, 2, true);
     rig.SetSource([](int64_t, int) { return 0.5f; });
     rig.SetChain(0.0, c.latency);
     Mevox& r = *rig.mReceiver;
@@ -412,7 +433,7 @@ TEST(ReceiverLongBlock, FramesWithoutPreFxPlaySilenceInPreAndDelta) {
     EXPECT_EQ(out[static_cast<size_t>(c.lastSilent + 1)], played);
   }
   // A/B post plays on through them.
-  PairRig rig(10000);
+  PairRig rig(10000, 48000.0, 2, true);
   rig.SetSource([](int64_t, int) { return 0.5f; });
   rig.Render(20000);
   EXPECT_EQ(rig.LastOutput()[0][9999], 0.5f);

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "kit/icontrol.h"
+#include "kit/igraphics.h"
+#include "support/mevox_internals.h"
 #include "support/test_host.h"
 
 namespace {
@@ -73,13 +76,43 @@ TEST_F(SenderTest, UntakenBlockMeansUnityGainsAndIndicatorOff) {
   EXPECT_EQ(Record().mFramesReady.load(), 32);
 }
 
+// The link light: on when the receiver took the last block, off while it waits, off on
+// channel 0 whatever the record says.
+TEST_F(SenderTest, LinkLightShowsWhetherTheLastBlockWasTaken) {
+  const IControl* light = mSender->GetGUI()->GetControl(Internals(*mSender).mSenderLed);
+  ASSERT_NE(light, nullptr);
+  const struct {
+    const char* what;
+    int framesReady;  // -1: as the sender's last block left it
+    double lit;
+  } kCases[] = {
+      {"taken", 0, 1.0},
+      {"its own last block waits", -1, 0.0},
+      {"taken again", 0, 1.0},
+      {"another block waits", 100, 0.0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (c.framesReady >= 0) Record().mFramesReady.store(c.framesReady);
+    auto io = Block(64, 0.5f, 0.5f);
+    RenderInPlace(*mSender, io);
+    EXPECT_EQ(light->mNormValue.Load(), c.lit);
+  }
+  Automate(*mSender, kLinkChannel, 0);
+  LinkRecordFor(0).mFramesReady.store(0);
+  auto io = Block(64, 0.5f, 0.5f);
+  RenderInPlace(*mSender, io);
+  EXPECT_EQ(light->mNormValue.Load(), 0.0);
+}
+
+// Past the wrapper, which hands over at most a link buffer's frames a call.
 TEST_F(SenderTest, LongBlocksCopyAtMostTheBufferButOutputEverything) {
-  mSender->WrapperSetUp(10000, 2, 2, 48000.0);
+  SetUpPastTheWrapper(*mSender, 10000, 2, 48000.0);
   Record().mPreGain.store(2.0);
   auto io = Block(10000, 0.5f, 0.5f);
   io[0][8191] = 0.75f;
   io[0][8192] = 0.125f;
-  RenderInPlace(*mSender, io);
+  RenderHookInPlace(*mSender, io);
   EXPECT_EQ(Record().mFramesReady.load(), 8192);
   EXPECT_EQ(Record().mBuffers[0][8191], 0.375);
   EXPECT_EQ(io[0][9999], 0.25f);

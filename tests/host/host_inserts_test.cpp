@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/script.h"
 #include "host/session.h"
@@ -52,6 +54,38 @@ TEST(HostDelay, IsExactAcrossBlockSizes) {
         wrong += wet.samples[ch][i] != expected;
       }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A block longer than a plug-in takes in one call goes to the inserts in parts, each part
+// through every track before the next: a Sender's part reaches a Receiver on a later track
+// before the Sender's next part.
+TEST(HostRender, ALongBlockGoesThroughEveryTrackInParts) {
+  const struct {
+    const char* render;
+    std::vector<int> parts;
+  } kCases[] = {
+      {"block 8192\nrender 1 blocks\n", {8192}},
+      {"block 20000\nrender 1 blocks\n", {8192, 8192, 3616}},
+      {"block 65536\nrender 1 blocks\n", std::vector<int>(8, 8192)},
+      {"block 20000\nrender 0.5 s\n", {8192, 8192, 3616, 4000}},
+  };
+  ASSERT_EQ(kHostedMaxFramesPerPart, 8192);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.render);
+    FakeBundle bundle;
+    bundle.mLogRenders = true;
+    const SessionResult r = RunSession(
+        std::string("track A stereo\ninsert A mevox X\ntrack B mono\ninsert B mevox Y\n") +
+            c.render,
+        &bundle);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::pair<int, int>> expected;
+    for (int part : c.parts) {
+      expected.emplace_back(0, part);
+      expected.emplace_back(1, part);
+    }
+    EXPECT_EQ(bundle.mRenders, expected);
   }
 }
 

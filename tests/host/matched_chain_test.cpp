@@ -54,4 +54,30 @@ TEST(MatchedChain, MeasuresTheDelayAndMatchesTheGain) {
   }
 }
 
+// A host block longer than the link buffers: the plug-ins take it in parts, and the Receiver
+// still hears every frame of both sides. Pre-FX at the input's level, the gain matched.
+TEST(MatchedChain, BlocksLongerThanTheLinkBuffers) {
+  BundleLoader loader;
+  std::string error;
+  ASSERT_TRUE(loader.Load(DefaultBundlePath(), &error)) << error;
+  const TestFolder temp;
+  const std::string& folder = temp.Path();
+  for (int block : {65536, 20000}) {
+    SCOPED_TRACE(block);
+    std::ostringstream script;
+    script << "rate 48000\nblock " << block
+           << "\ntrack T stereo\nsignal T noise -20\ninsert T mevox S\ninsert T gain 6\n"
+              "insert T mevox R\nset R ABFX 0\nrender 6 s\noutput T "
+           << folder << "pre.wav\nrender 6 s\nprint R levels\n";
+    const SessionResult result = RunSession(script.str(), loader.Bundle());
+    ASSERT_TRUE(result.ok) << result.error;
+    double pre = 0, post = 0, gainDiff = 0;
+    std::istringstream(result.out) >> pre >> post >> gainDiff;
+    EXPECT_NEAR(gainDiff, 6.0, 0.05);
+    const WavData out = ReadWav(folder + "pre.wav");
+    ASSERT_TRUE(out.read);
+    EXPECT_NEAR(RmsDb(out, 0), -20.0, 0.1);
+  }
+}
+
 }  // namespace

@@ -23,6 +23,7 @@ class Doubler : public IPlugRTAS {
   void OnAudioBlock(double** in, double** out, int frames) override {
     ++mBlocks;
     mLargestBlock = std::max(mLargestBlock, frames);
+    if (mLogParts) mParts.emplace_back(in[0][0], frames);
     for (int c = 0; c < NumOutputsConnected(); ++c)
       for (int i = 0; i < frames; ++i) out[c][i] = 2.0 * in[c][i];
   }
@@ -34,6 +35,9 @@ class Doubler : public IPlugRTAS {
   }
   int mResets = 0, mBlocks = 0, mLargestBlock = 0, mLastChange = -1;
   bool mLockedDuringChange = false;
+  // The first left input sample and the frames of each call, while mLogParts is set.
+  bool mLogParts = false;
+  std::vector<std::pair<double, int>> mParts;
 };
 
 TEST(Wrapper, SetUpOrderAndFormatChange) {
@@ -73,6 +77,51 @@ TEST(Wrapper, RenderSplitsAtTheCurrentBlockSizeAfterItShrank) {
   EXPECT_EQ(plug.mLargestBlock, 16);
   EXPECT_EQ(plug.mBlocks, 4);
   EXPECT_EQ(left[63], 0.5f);
+}
+
+// The plug-in is told the largest part it will get: the host's block, at most
+// kWrapperMaxFramesPerCall.
+TEST(Wrapper, TheBlockSizeThePluginIsToldIsTheLargestPart) {
+  const std::pair<int, int> kCases[] = {
+      {1, 1}, {8191, 8191}, {8192, 8192}, {8193, 8192}, {65536, 8192}, {0, 1}, {-7, 1}};
+  ASSERT_EQ(kWrapperMaxFramesPerCall, 8192);
+  Doubler plug;
+  for (const auto& [host, told] : kCases) {
+    plug.WrapperSetUp(host, 2, 2, 48000.0);
+    EXPECT_EQ(plug.mBlockFrames, told) << host;
+  }
+}
+
+// A host block longer than the plug-in takes goes to it in consecutive parts, in order, each
+// converted both ways; the master bypass copies the whole block.
+TEST(Wrapper, ALongHostBlockIsHandedOverInConsecutiveParts) {
+  constexpr int kHostBlock = 2 * kWrapperMaxFramesPerCall + 3616;
+  Doubler plug;
+  plug.WrapperSetUp(kHostBlock, 2, 2, 48000.0);
+  EXPECT_EQ(plug.mResets, 1);
+  std::vector<float> left(kHostBlock), right(kHostBlock);
+  for (int i = 0; i < kHostBlock; ++i) {
+    left[static_cast<size_t>(i)] = static_cast<float>(i);  // exact as a float
+    right[static_cast<size_t>(i)] = -static_cast<float>(i);
+  }
+  const float* in[2] = {left.data(), right.data()};
+  std::vector<float> outLeft(kHostBlock, 9.0f), outRight(kHostBlock, 9.0f);
+  float* out[2] = {outLeft.data(), outRight.data()};
+  plug.mLogParts = true;
+  plug.mParts.reserve(8);
+  plug.WrapperRender(in, out, kHostBlock);
+  EXPECT_EQ(plug.mParts, (std::vector<std::pair<double, int>>{
+                             {0.0, 8192}, {8192.0, 8192}, {16384.0, 3616}}));
+  int wrong = 0;
+  for (int i = 0; i < kHostBlock; ++i)
+    wrong += outLeft[static_cast<size_t>(i)] != 2.0f * i || outRight[static_cast<size_t>(i)] != -2.0f * i;
+  EXPECT_EQ(wrong, 0);
+
+  plug.WrapperSetBypass(true);
+  plug.WrapperRender(in, out, kHostBlock);
+  EXPECT_EQ(plug.mBlocks, 3);
+  EXPECT_EQ(outLeft, left);
+  EXPECT_EQ(outRight, right);
 }
 
 TEST(Wrapper, UnusableRateAndEmptyRendersAreIgnored) {

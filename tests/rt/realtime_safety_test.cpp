@@ -182,6 +182,17 @@ TEST(RealTimeSafety, BlockPathAllocatesNothingAndLocksOnlyItsOwnMutex) {
   }
 }
 
+// A host block longer than the link buffers is handed over in parts from the buffers made at
+// set-up.
+TEST(RealTimeSafety, ALongHostBlockAllocatesNothing) {
+  RtPair pair(2 * kLinkBufferFrames + 1000, 48000.0);
+  pair.Render(2.0);
+  const Tally& t = pair.mTally;
+  EXPECT_EQ(t.heapCalls, 0);
+  EXPECT_EQ(t.otherLocks, 0);
+  EXPECT_EQ(t.blocksWithoutOwnLock, 0);
+}
+
 // The counters see what they should: a heap call and a foreign lock on a counted thread, and
 // nothing of another thread.
 TEST(RealTimeSafety, CountersSeeHeapAndLockCallsOfTheirThreadOnly) {

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <limits>
 
-PairRig::PairRig(int block, double rate, int channels)
-    : mBlock(block), mChannels(channels), mRate(rate) {
+PairRig::PairRig(int block, double rate, int channels, bool pastTheWrapper)
+    : mBlock(block), mChannels(channels), mRate(rate), mPastTheWrapper(pastTheWrapper) {
   mSender = MakeInstance(block, channels, rate);
   mReceiver = MakeInstance(block, channels, rate);
+  if (pastTheWrapper) {
+    SetUpPastTheWrapper(*mSender, block, channels, rate);
+    SetUpPastTheWrapper(*mReceiver, block, channels, rate);
+  }
   mSource = [](int64_t, int) { return 0.0f; };
   SetChain(0.0, 0);
 }
@@ -34,7 +38,7 @@ void PairRig::Render(int64_t frames) {
           mInPeak = std::max(mInPeak, std::fabs(static_cast<double>(x)));
         }
       }
-    RenderInPlace(*mSender, mBuffers);
+    (mPastTheWrapper ? RenderHookInPlace : RenderInPlace)(*mSender, mBuffers);
     for (int i = 0; i < n; ++i) {
       for (int c = 0; c < mChannels; ++c) {
         float& s = mBuffers[static_cast<size_t>(c)][static_cast<size_t>(i)];
@@ -49,7 +53,7 @@ void PairRig::Render(int64_t frames) {
       }
       if (!mDelay[0].empty()) mDelayPos = (mDelayPos + 1) % mDelay[0].size();
     }
-    RenderInPlace(*mReceiver, mBuffers);
+    (mPastTheWrapper ? RenderHookInPlace : RenderInPlace)(*mReceiver, mBuffers);
     for (int c = 0; c < mChannels; ++c)
       for (float s : mBuffers[static_cast<size_t>(c)]) {
         if (!std::isfinite(s)) {

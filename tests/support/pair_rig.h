@@ -10,7 +10,10 @@
 
 class PairRig {
  public:
-  explicit PairRig(int block = 512, double rate = 48000.0, int channels = 2);
+  // pastTheWrapper: both instances are told the block and handed it whole through their hook
+  // (SetUpPastTheWrapper), for blocks longer than the wrapper hands over.
+  explicit PairRig(int block = 512, double rate = 48000.0, int channels = 2,
+                   bool pastTheWrapper = false);
 
   // The chain between the two: a gain in dB, then a delay in samples.
   void SetChain(double gainDb, int delaySamples);
@@ -45,6 +48,7 @@ class PairRig {
   int mBlock;
   int mChannels;
   double mRate;
+  bool mPastTheWrapper;
 
  private:
   std::function<float(int64_t, int)> mSource;

@@ -18,6 +18,7 @@
 #include "host/session.h"
 
 void FakeInstance::Render(const float* const* inputs, float* const* outputs, int frames) {
+  if (mBundle->mLogRenders) mBundle->mRenders.emplace_back(mIndex, frames);
   for (int c = 0; c < mChannels; ++c)
     for (int i = 0; i < frames; ++i) outputs[c][i] = mBypass ? inputs[c][i] : 0.5f * inputs[c][i];
 }

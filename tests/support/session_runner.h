@@ -2,6 +2,7 @@
 // Runs session scripts in this process against a stand-in bundle, and reads and writes the
 // WAV files they use.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/module/hosted_plugin.h"
@@ -67,6 +68,9 @@ class FakeBundle : public HostedBundle {
   std::vector<FakeInstance*> mLive;  // in order of creation
   int mCreated = 0;
   int mSetUpsBeforeFailure = -1;  // negative: set-ups never fail
+  // Every render call, as instance index and frames, while mLogRenders is set.
+  bool mLogRenders = false;
+  std::vector<std::pair<int, int>> mRenders;
 
   // "INDEX EVENT X Y [DX DY | STEPS] [MODS]", "INDEX tick", "INDEX png"
   std::vector<std::string> mEditorLog;

@@ -116,6 +116,9 @@ bool Session::CmdBlock(const ScriptLine& line, bool run, std::string* error) {
 bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
   if (line.words.size() != 3 || (line.words[2].text != "stereo" && line.words[2].text != "mono"))
     return Usage(line, error);
+  // A saved session could not give the track back.
+  if (line.words[1].text.empty())
+    return LineError(line.number, "a track's name is not empty", error);
   if (!run) return true;
   const std::string& name = line.words[1].text;
   if (FindTrack(name))

@@ -7,6 +7,7 @@
 
 #include "host/files.h"
 #include "host/limits.h"
+#include "host/script_names.h"
 
 namespace {
 
@@ -32,8 +33,13 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
     return false;
   }
   const ScriptLine* trailingAnswer = nullptr;  // the first of the answers after the last command
+  ScriptNames names;
+  for (const auto& track : mTracks) {
+    names.AddTrack(track->mName);
+    for (const auto& insert : track->mInserts) names.AddInsert(insert->mName, insert->Plugin());
+  }
   for (const ScriptLine& line : lines) {
-    if (!Attempt(line, false, error)) return false;
+    if (!Attempt(line, false, error, &names)) return false;
     if (!IsAnswer(line))
       trailingAnswer = nullptr;
     else if (!trailingAnswer)
@@ -54,9 +60,10 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
   return CloseOutputs(error);
 }
 
-bool Session::Attempt(const ScriptLine& line, bool run, std::string* error) {
+bool Session::Attempt(const ScriptLine& line, bool run, std::string* error,
+                      ScriptNames* names) {
   try {
-    return Execute(line, run, error);
+    return Execute(line, run, error) && (!names || names->Check(line, error));
   } catch (const std::bad_alloc&) {
     // A format change may stop half-way through the tracks, so the session cannot go on.
     LineError(line.number, "out of memory", error);

@@ -14,6 +14,8 @@
 #include "host/wav_output.h"
 #include "kit/module/hosted_plugin.h"
 
+class ScriptNames;
+
 struct Track {
   std::string mName;
   int mIndex = 0;  // creation order; the noise stream of the track
@@ -44,10 +46,10 @@ class Session {
   // Output files still open are abandoned. [main]
   ~Session();
 
-  // Checks every line's form first, then runs them. On a bad line, false with
-  // "LINE: message" in *error, and no output file of the run left half-written. A line that
-  // runs out of memory is such a line ("LINE: out of memory"); the session then refuses to run
-  // anything more. [main]
+  // Checks every line's form and the tracks and inserts it names first, then runs them. On a
+  // bad line, false with "LINE: message" in *error, and no output file of the run left
+  // half-written. A line that runs out of memory is such a line ("LINE: out of memory"); the
+  // session then refuses to run anything more. [main]
   bool Run(const std::vector<ScriptLine>& lines, std::string* error);
 
   // From now on a render line that has taken longer than afterSeconds of wall time reports
@@ -57,8 +59,10 @@ class Session {
  private:
   // Session model and rendering (session.cpp).
 
-  // Execute, with running out of memory turned into the line's error.
-  bool Attempt(const ScriptLine& line, bool run, std::string* error);
+  // Execute, then with names the check of the names the line makes and uses, with running out
+  // of memory turned into the line's error.
+  bool Attempt(const ScriptLine& line, bool run, std::string* error,
+               ScriptNames* names = nullptr);
   // The line's command from Commands(); run false: check the line's form only.
   bool Execute(const ScriptLine& line, bool run, std::string* error);
   // The refusal "LINE: usage: ..." of the line's command; false.

@@ -39,16 +39,17 @@ TEST(HostOutput, FileIsCompleteAndNamedOnlyWhenClosed) {
   EXPECT_EQ(b.Frames(), 48300u);
 }
 
-// A run that stops on a bad line leaves neither a partial nor a finished file of its own
-// current outputs; one closed earlier by a later output line stays complete.
+// A run that stops at a line that fails as it runs leaves neither a partial nor a finished file
+// of its own current outputs; one closed earlier by a later output line stays complete.
 TEST(HostOutput, RunThatStopsLeavesNoPartialFile) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   SessionResult r = RunSession("track A stereo\noutput A " + dir +
                                "a.wav\nrender 2 blocks\n"
                                "output A " +
-                               dir + "b.wav\nrender 2 blocks\nremove Nope\n");
-  EXPECT_EQ(r.error, "6: unknown insert 'Nope'");
+                               dir + "b.wav\nrender 2 blocks\nsignal A file " + dir +
+                               "none.wav\n");
+  EXPECT_EQ(r.error.rfind("6: cannot read " + dir + "none.wav: ", 0), 0u) << r.error;
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"a.wav"});
   EXPECT_EQ(ReadWav(dir + "a.wav").Frames(), 1024u);
 

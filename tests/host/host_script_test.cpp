@@ -71,6 +71,102 @@ TEST(HostScript, BadLinesStopWithTheirNumberBeforeAnythingRuns) {
   EXPECT_EQ(r.out, "");
 }
 
+// A name no earlier line can have made stops the run before anything runs: a misspelt name
+// after a long render must not cost the render and its files. Lines are followed in order, so
+// a name used before the line that makes it, or after a remove, is unknown; and so is a name
+// of the wrong kind for its command.
+TEST(HostScriptNames, UnknownNamesStopTheRunBeforeItStarts) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  // Runs, prints and writes, so that a stop later on that came at its line would show.
+  const std::string head = "track A mono\ninsert A mevox S\ninsert A gain 1 G\noutput A " + dir +
+                           "a.wav\nprint S params\nrender 2 blocks\n";
+  struct Case {
+    std::string lines;
+    std::string error;
+  } cases[] = {
+      {"print Recevier levels\n", "7: unknown instance 'Recevier'"},
+      {"set S 0 1\nremove S\nset S 0 1\n", "9: unknown instance 'S'"},
+      {"print N params\ninsert A mevox N\n", "7: unknown instance 'N'"},
+      {"remove G\nbypass G on\n", "8: unknown insert 'G'"},
+      {"remove S\nremove S\n", "8: unknown insert 'S'"},
+      {"set G 0 1\n", "7: 'G' is not a plug-in instance"},
+      {"click G 1 1\n", "7: 'G' is not a plug-in instance"},
+      {"editor G " + dir + "g.png\n", "7: 'G' is not a plug-in instance"},
+      {"compare G " + dir + "s.mxs\n", "7: 'G' is not a plug-in instance"},
+      {"print A identity\n", "7: unknown instance 'A'"},
+      {"bypass A on\n", "7: unknown insert 'A'"},
+      {"signal S silence\n", "7: unknown track 'S'"},
+      {"output B " + dir + "b.wav\ntrack B mono\n", "7: unknown track 'B'"},
+      {"insert B delay 1 D\n", "7: unknown track 'B'"},
+      {"track A stereo\n", "7: track 'A' exists already"},
+      {"insert A delay 1 S\n", "7: insert 'S' exists already"},
+      {"track \"\" stereo\n", "7: a track's name is not empty"},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession(head + c.lines);
+    EXPECT_EQ(r.error, c.error) << c.lines;
+    EXPECT_EQ(r.out, "") << c.lines;
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{}) << c.lines;
+  }
+  // What a line makes, a later line may name; a removed name may be made again.
+  const SessionResult r = RunSession(head + "remove S\ninsert A mevox S\nset S 0 1\nremove G\n"
+                                     "track B stereo\ninsert B gain 2 G\nbypass G on\n"
+                                     "signal B silence\n");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
+// After a load whose file can be read before the run, its names are the session's; after one
+// that cannot be (or that an earlier line writes first), names are checked as their lines run.
+TEST(HostScriptNames, ALoadBringsTheNamesOfItsFile) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::string saved = dir + "s.mxs";
+  ASSERT_TRUE(RunSession("track T mono\ninsert T gain 1 G\nsave " + saved + "\n").ok);
+  struct Case {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {"track A mono\ninsert A mevox S\nprint S params\nload " + saved + "\nprint S params\n",
+       "5: unknown instance 'S'"},
+      {"print table\nload " + saved + "\nset G 0 1\n", "3: 'G' is not a plug-in instance"},
+      {"print table\nload " + saved + "\ntrack T stereo\n", "3: track 'T' exists already"},
+      {"print table\nload " + saved + "\nremove G\nbypass G on\n", "4: unknown insert 'G'"},
+  };
+  for (const Case& c : cases) {
+    FakeBundle bundle;
+    const SessionResult r = RunSession(c.script, &bundle);
+    EXPECT_EQ(r.error, c.error) << c.script;
+    EXPECT_EQ(r.out, "") << c.script;
+    EXPECT_EQ(bundle.mCreated, 0) << c.script;
+  }
+  EXPECT_TRUE(
+      RunSession("load " + saved + "\nbypass G on\nsignal T noise -20\nrender 1 blocks\n").ok);
+  // A file the script saves before it loads it holds its names only once the save has run.
+  const std::string again = dir + "again.mxs";
+  ASSERT_TRUE(RunSession("track Old mono\nsave " + again + "\n").ok);
+  SessionResult r = RunSession("track A mono\ninsert A gain 0 New\nsave " + dir +
+                               "./again.mxs\nload " + again + "\nbypass New on\n");
+  EXPECT_TRUE(r.ok) << r.error;
+  // A file that cannot be read before the run leaves its names to the run.
+  r = RunSession("track A mono\ninsert A mevox S\nprint S params\nload " + dir +
+                 "none.mxs\nprint X params\n");
+  EXPECT_EQ(r.error, "4: cannot read " + dir + "none.mxs: No such file or directory");
+  EXPECT_NE(r.out, "");
+}
+
+// The reproducer as a user meets it: the misspelt name is refused at once, before the render.
+TEST(HostScriptNames, AMisspeltNameAfterALongRenderStopsTheRunAtOnce) {
+  const TestFolder folder;
+  const RunResult r = RunHost("track A stereo\ninsert A mevox S\ninsert A mevox Receiver\n"
+                              "output A " + folder.Path() + "ten.wav\nprint Receiver levels\n"
+                              "render 60 s\nprint Recevier levels\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "7: unknown instance 'Recevier'\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{});
+}
+
 // The real bundle behind the new commands: bypass and actions reach it, and the level line has
 // its fixed form, whatever the engine measures.
 TEST(HostScript, LevelsPrintInFixedForm) {

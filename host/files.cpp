@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -101,4 +102,18 @@ bool WriteWholeFile(const std::string& path, const std::string& text, std::strin
     return false;
   }
   return true;
+}
+
+std::vector<WriteTarget> PlacesOf(const std::string& path) {
+  std::vector<WriteTarget> places;
+  WriteTarget place;
+  if (TargetOf(path, &place)) places.push_back(place);
+  // realpath resolves every link, the last name's too; nothing there resolves to nothing. The
+  // same place twice does no harm.
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    const std::string real = resolved;
+    std::free(resolved);
+    if (TargetOf(real, &place)) places.push_back(place);
+  }
+  return places;
 }

@@ -126,6 +126,25 @@ Track* Session::WriterOf(const std::string& path, const Track* except) {
   return nullptr;
 }
 
+std::string Session::InUse(const std::string& path, const Track* writer) {
+  if (const Track* other = WriterOf(path, writer))
+    return "track '" + Echo(other->mName) + "' is writing " + Echo(other->mOutput->Path());
+  WriteTarget target;
+  if (!TargetOf(path, &target)) return "";
+  for (auto& track : mTracks)
+    for (const WriteTarget& place : track->mPlayedPlaces)
+      if (Collide(place, target))
+        return "track '" + Echo(track->mName) + "' plays " + Echo(track->mPlayedPath);
+  return "";
+}
+
+Track* Session::WriterOfPlayed(const std::string& path) {
+  for (const WriteTarget& place : PlacesOf(path))
+    for (auto& track : mTracks)
+      if (track->mOutput && track->mOutput->Meets(place)) return track.get();
+  return nullptr;
+}
+
 HostedInstance* Session::FindPlugin(const std::string& name, std::string* error) {
   Insert* insert = FindInsert(name);
   if (!insert) {

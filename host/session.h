@@ -25,6 +25,10 @@ struct Track {
   std::vector<std::vector<float>> mBuffers;
   std::unique_ptr<WavOutput> mOutput;  // null writes nothing
   int mOutputLine = 0;                 // the script line that opened mOutput
+  // The file mSignal plays, as the script named it, and where it lies (PlacesOf): no writer may
+  // replace it. Empty while the signal is no file.
+  std::string mPlayedPath;
+  std::vector<WriteTarget> mPlayedPlaces;
 };
 
 class Session {
@@ -73,6 +77,12 @@ class Session {
   Insert* FindInsert(const std::string& name, Track** track = nullptr);
   // The track, other than except, whose output a writer of path would meet; null when none.
   Track* WriterOf(const std::string& path, const Track* except);
+  // Why a writer of path (writer's output, or none) would harm a file in use: another track's
+  // output writing it, or a file a track plays. Empty when it would harm none.
+  std::string InUse(const std::string& path, const Track* writer);
+  // The track whose output writes the file at path, under its name or where its links lead;
+  // null when none.
+  Track* WriterOfPlayed(const std::string& path);
   HostedInstance* FindPlugin(const std::string& name, std::string* error);
   // A plug-in instance with an editor, and the editor's size; null with a message otherwise.
   HostedInstance* FindEditor(const std::string& name, int* width, int* height, std::string* error);

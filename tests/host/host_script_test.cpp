@@ -242,11 +242,90 @@ TEST(HostScriptWords, LongWordsAreCutInMessages) {
   EXPECT_EQ(Echo("short"), "short");
 }
 
+// A script saved with CRLF line ends runs as it reads, and '#' ends a word and starts a comment
+// wherever it stands outside quotes.
+TEST(HostScriptWords, LineEndsAndCommentsEndWords) {
+  struct Case {
+    const char* script;
+    const char* out;
+  } cases[] = {
+      {"track A mono\r\ninsert A mevox \"S 1\"\r\nset \"S 1\" 0 0.5\r\nrender 1 blocks\r\n"
+       "print \"S 1\" param 0\r\n",
+       "0\tGain\t0.5\t\n"},
+      {"track A mono\r\ninsert A mevox S\r\nprint S param \"Gain\"\r", "0\tGain\t0\t\n"},
+      {"track A mono# a track\ninsert A mevox S#one\nset S 0 0.25# a quarter\n"
+       "render 1 blocks# one\nprint S param 0#\nprint S param \"Gain\"# quoted\n",
+       "0\tGain\t0.25\t\n0\tGain\t0.25\t\n"},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession(c.script);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.out, c.out) << c.script;
+  }
+  // Inside quotes '#' is a character of the name.
+  const SessionResult r = RunSession("track \"A#1\" mono\nsignal \"A#1\" silence\n");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
 TEST(HostScriptWords, ShortestDecimalReadsBack) {
   EXPECT_EQ(ShortestDecimal(3000.0), "3000");
   EXPECT_EQ(ShortestDecimal(-12.3), "-12.3");
   EXPECT_EQ(ShortestDecimal(0.1 + 0.2), "0.30000000000000004");
   EXPECT_EQ(ShortestDecimal(-0.0), "0");
+}
+
+// Every range of host/limits.h, at its ends and just past them: the highest sine and noise
+// level, a render of nothing, the same rate again while an output writes (a WAV file keeps one
+// rate, so only another is refused), and so on. An empty error: the lines run.
+TEST(HostLimits, RangesHoldAtTheirEndsAndNoFurther) {
+  const TestFolder folder;
+  const std::string wav = folder.Path() + "a.wav";
+  const std::string rate = "3: usage: rate N (8000 to 384000)";
+  const std::string block = "3: usage: block N (1 to 65536)";
+  const std::string gain = "3: a gain is a number of dB from -144 to 144";
+  const std::string delay = "3: a delay is a whole number of samples from 0 to 10000000";
+  const std::string level = "3: a level is a number of dBFS up to 24";
+  const std::string render = "3: usage: render N blocks | render S s";
+  struct Case {
+    std::string lines;
+    std::string error;
+  } cases[] = {
+      {"rate 8000\nrate 384000\n", ""},
+      {"rate 7999.999\n", rate},
+      {"rate 384000.001\n", rate},
+      {"block 1\nrender 1 blocks\nblock 65536\nrender 1 blocks\n", ""},
+      {"block 0\n", block},
+      {"block 65537\n", block},
+      {"insert A gain 144\ninsert A gain -144\n", ""},
+      {"insert A gain 144.001\n", gain},
+      {"insert A gain -144.001\n", gain},
+      {"insert A delay 10000000\ninsert A delay 0\nrender 1 blocks\n", ""},
+      {"insert A delay 10000001\n", delay},
+      {"signal A sine 1000 24\nrender 1 blocks\nsignal A noise 24\nrender 1 blocks\n", ""},
+      {"signal A sine 1000 24.00000000000001\n", level},
+      {"signal A noise 24.00000000000001\n", level},
+      {"signal A sine 23999.999 0\n", ""},
+      {"signal A sine 24000 0\n", "3: a sine of 24000 Hz is not below half the rate 48000"},
+      {"render 0 blocks\nrender 0 s\n", ""},
+      {"render -1 blocks\n", render},
+      {"render -0.001 s\n", render},
+      {"output A " + wav + "\nrender 1 blocks\nrate 48000\nrender 1 blocks\n", ""},
+      {"output A " + wav + "\nrender 1 blocks\nrate 48001\n",
+       "5: track 'A' is writing " + wav + " at 48000 Hz"},
+      {"click S 1000000 -1000000\n",
+       "3: (1000000, -1000000) lies outside the editor of 'S' (424 by 610)"},
+      {"click S 1000001 0\n", "3: usage: click NAME X Y [shift] [ctrl] [alt] [cmd] [right]"},
+      {"drag S 1 1 100000\ndrag S 1 1 -100000\n", ""},
+      {"drag S 1 1 100001\n", "3: a drag is a whole number of pixels from -100000 to 100000"},
+      {"wheel S 1 1 10000\nwheel S 1 1 -10000\n", ""},
+      {"wheel S 1 1 -10001\n",
+       "3: a wheel turn is a whole number of steps from -10000 to 10000, not 0"},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession("track A mono\ninsert A mevox S\n" + c.lines);
+    EXPECT_EQ(r.ok, c.error.empty()) << c.lines;
+    EXPECT_EQ(r.error, c.error) << c.lines;
+  }
 }
 
 // Two runs of the suite side by side never share a test's files: each folder is new, and goes

@@ -30,12 +30,14 @@ bool ScriptNames::NeedPlugin(const ScriptLine& line, std::string* error) const {
 }
 
 void ScriptNames::Load(const std::string& path) {
-  WriteTarget target;
   SavedSession saved;
   std::string message;
-  bool readable = TargetOf(path, &target);
-  // A file an earlier line writes holds, when the load runs, what the check cannot read yet.
-  for (const WriteTarget& written : mWritten) readable = readable && !Collide(written, target);
+  const std::vector<WriteTarget> places = PlacesOf(path);
+  bool readable = !places.empty();
+  // A file an earlier line writes (under the name given or where its links lead) holds, when
+  // the load runs, what the check cannot read yet.
+  for (const WriteTarget& written : mWritten)
+    for (const WriteTarget& place : places) readable = readable && !Collide(written, place);
   if (!readable || !ReadSessionFile(path, &saved, &message)) {
     mFollowed = false;
     return;

@@ -60,8 +60,7 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
   return CloseOutputs(error);
 }
 
-bool Session::Attempt(const ScriptLine& line, bool run, std::string* error,
-                      ScriptNames* names) {
+bool Session::Attempt(const ScriptLine& line, bool run, std::string* error, ScriptNames* names) {
   try {
     return Execute(line, run, error) && (!names || names->Check(line, error));
   } catch (const std::bad_alloc&) {

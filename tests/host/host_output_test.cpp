@@ -47,8 +47,7 @@ TEST(HostOutput, RunThatStopsLeavesNoPartialFile) {
   SessionResult r = RunSession("track A stereo\noutput A " + dir +
                                "a.wav\nrender 2 blocks\n"
                                "output A " +
-                               dir + "b.wav\nrender 2 blocks\nsignal A file " + dir +
-                               "none.wav\n");
+                               dir + "b.wav\nrender 2 blocks\nsignal A file " + dir + "none.wav\n");
   EXPECT_EQ(r.error.rfind("6: cannot read " + dir + "none.wav: ", 0), 0u) << r.error;
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"a.wav"});
   EXPECT_EQ(ReadWav(dir + "a.wav").Frames(), 1024u);
@@ -171,8 +170,9 @@ TEST(HostOutput, NoFileInUseIsReplacedOrPlayed) {
     EXPECT_EQ(ReadWav(mine).samples, std::vector<std::vector<float>>{input}) << c.lines;
   }
   // A file no track plays any more may be written.
-  const SessionResult r = RunSession("track A mono\nsignal A file " + mine +
-                                     "\nsignal A silence\noutput A " + mine + "\nrender 1 blocks\n");
+  const SessionResult r =
+      RunSession("track A mono\nsignal A file " + mine + "\nsignal A silence\noutput A " + mine +
+                 "\nrender 1 blocks\n");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(ReadWav(mine).Frames(), 512u);
 }

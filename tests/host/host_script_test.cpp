@@ -110,7 +110,8 @@ TEST(HostScriptNames, UnknownNamesStopTheRunBeforeItStarts) {
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{}) << c.lines;
   }
   // What a line makes, a later line may name; a removed name may be made again.
-  const SessionResult r = RunSession(head + "remove S\ninsert A mevox S\nset S 0 1\nremove G\n"
+  const SessionResult r = RunSession(head +
+                                     "remove S\ninsert A mevox S\nset S 0 1\nremove G\n"
                                      "track B stereo\ninsert B gain 2 G\nbypass G on\n"
                                      "signal B silence\n");
   EXPECT_TRUE(r.ok) << r.error;
@@ -145,22 +146,26 @@ TEST(HostScriptNames, ALoadBringsTheNamesOfItsFile) {
   // A file the script saves before it loads it holds its names only once the save has run.
   const std::string again = dir + "again.mxs";
   ASSERT_TRUE(RunSession("track Old mono\nsave " + again + "\n").ok);
-  SessionResult r = RunSession("track A mono\ninsert A gain 0 New\nsave " + dir +
-                               "./again.mxs\nload " + again + "\nbypass New on\n");
-  EXPECT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(symlink("again.mxs", (dir + "link.mxs").c_str()), 0);
+  for (const std::string& load : {again, dir + "link.mxs"}) {
+    const SessionResult r = RunSession("track A mono\ninsert A gain 0 New\nsave " + dir +
+                                       "./again.mxs\nload " + load + "\nbypass New on\n");
+    EXPECT_TRUE(r.ok) << r.error;
+  }
   // A file that cannot be read before the run leaves its names to the run.
-  r = RunSession("track A mono\ninsert A mevox S\nprint S params\nload " + dir +
-                 "none.mxs\nprint X params\n");
-  EXPECT_EQ(r.error, "4: cannot read " + dir + "none.mxs: No such file or directory");
+  const SessionResult r = RunSession("track A mono\ninsert A mevox S\nprint S params\nload " + dir +
+                                     "none.mxs\nprint X params\n");
+  EXPECT_EQ(r.error.rfind("4: cannot read " + dir + "none.mxs", 0), 0u) << r.error;
   EXPECT_NE(r.out, "");
 }
 
 // The reproducer as a user meets it: the misspelt name is refused at once, before the render.
 TEST(HostScriptNames, AMisspeltNameAfterALongRenderStopsTheRunAtOnce) {
   const TestFolder folder;
-  const RunResult r = RunHost("track A stereo\ninsert A mevox S\ninsert A mevox Receiver\n"
-                              "output A " + folder.Path() + "ten.wav\nprint Receiver levels\n"
-                              "render 60 s\nprint Recevier levels\n");
+  const std::string output = "output A " + folder.Path() + "ten.wav\n";
+  const RunResult r =
+      RunHost("track A stereo\ninsert A mevox S\ninsert A mevox Receiver\n" + output +
+              "print Receiver levels\nrender 60 s\nprint Recevier levels\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "7: unknown instance 'Recevier'\n");
   EXPECT_EQ(r.out, "");

@@ -154,10 +154,8 @@ bool Session::CmdEditor(const ScriptLine& line, bool run, std::string* error) {
   int width = 0, height = 0;
   HostedInstance* plugin = FindEditor(w[1].text, &width, &height, &message);
   if (!plugin) return LineError(line.number, message, error);
-  if (const Track* writer = WriterOf(w[2].text, nullptr))
-    return LineError(
-        line.number,
-        "track '" + Echo(writer->mName) + "' is writing " + Echo(writer->mOutput->Path()), error);
+  const std::string inUse = InUse(w[2].text, nullptr);
+  if (!inUse.empty()) return LineError(line.number, inUse, error);
   // Checked before the editor paints, so a refused line leaves its redraw state as it was.
   std::string why;
   if (!MayWriteFile(w[2].text, &why))

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/script.h"
@@ -204,4 +205,18 @@ void RemovePartialFilesOnInterrupt() {
     sigaddset(&removal.sa_mask, SIGTERM);
     sigaction(signal, &removal, nullptr);
   }
+}
+
+std::vector<WriteTarget> PlacesOf(const std::string& path) {
+  std::vector<WriteTarget> places;
+  WriteTarget place;
+  if (TargetOf(path, &place)) places.push_back(place);
+  // realpath resolves every link, the last name's too; nothing there resolves to nothing. The
+  // same place twice does no harm.
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    const std::string real = resolved;
+    std::free(resolved);
+    if (TargetOf(real, &place)) places.push_back(place);
+  }
+  return places;
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // A written file's place: its folder's identity and its name there. The host writes PATH by
 // way of PATH.partial, renamed when done, so the entry names the file, not the inode under it.
@@ -18,6 +19,10 @@ struct WriteTarget {
 bool TargetOf(const std::string& path, WriteTarget* target);
 // Whether two writers would meet: one's file or partial file is the other's file or partial.
 bool Collide(const WriteTarget& a, const WriteTarget& b);
+// Where the file at path lies, for a writer that must not replace it while it is read: its entry
+// as named and, when links lead elsewhere, the entry they resolve to. Empty when its folder
+// cannot be reached.
+std::vector<WriteTarget> PlacesOf(const std::string& path);
 
 // Opens path with flags (plus no blocking, so a FIFO cannot stall the open) when it is a
 // regular file: the descriptor, or -1 with the reason ("it is a folder", "it is not a regular

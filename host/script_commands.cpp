@@ -116,6 +116,9 @@ bool Session::CmdBlock(const ScriptLine& line, bool run, std::string* error) {
 bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
   if (line.words.size() != 3 || (line.words[2].text != "stereo" && line.words[2].text != "mono"))
     return Usage(line, error);
+  // A saved session could not give the track back.
+  if (line.words[1].text.empty())
+    return LineError(line.number, "a track's name is not empty", error);
   if (!run) return true;
   const std::string& name = line.words[1].text;
   if (FindTrack(name))
@@ -249,12 +252,19 @@ bool Session::CmdSignal(const ScriptLine& line, bool run, std::string* error) {
   } else if (noise) {
     signal = std::make_unique<NoiseSignal>(level, static_cast<uint64_t>(track->mIndex));
   } else if (file) {
+    // A file an output writes is not whole yet, and will be replaced.
+    if (const Track* writer = WriterOfPlayed(w[3].text))
+      return LineError(
+          line.number,
+          "track '" + Echo(writer->mName) + "' is writing " + Echo(writer->mOutput->Path()), error);
     auto reader = std::make_unique<FileSignal>();
     if (!reader->Open(w[3].text, mRate, track->mChannels, &message))
       return LineError(line.number, message, error);
     signal = std::move(reader);
   }
   track->mSignal = std::move(signal);
+  track->mPlayedPath = file ? w[3].text : "";
+  track->mPlayedPlaces = file ? PlacesOf(w[3].text) : std::vector<WriteTarget>();
   return true;
 }
 
@@ -264,10 +274,9 @@ bool Session::CmdOutput(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
   if (!track) return LineError(line.number, "unknown track '" + Echo(w[1].text) + "'", error);
-  if (const Track* other = WriterOf(w[2].text, track))
-    return LineError(
-        line.number,
-        "track '" + Echo(other->mName) + "' is writing " + Echo(other->mOutput->Path()), error);
+  // Another track's output, or a file a track plays (its own included): the user's input.
+  const std::string inUse = InUse(w[2].text, track);
+  if (!inUse.empty()) return LineError(line.number, inUse, error);
   if (mRate != std::floor(mRate))
     return LineError(line.number,
                      "a WAV file needs a whole sample rate, not " + ShortestDecimal(mRate), error);

@@ -7,6 +7,7 @@
 
 #include "host/files.h"
 #include "host/limits.h"
+#include "host/script_names.h"
 
 namespace {
 
@@ -32,8 +33,13 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
     return false;
   }
   const ScriptLine* trailingAnswer = nullptr;  // the first of the answers after the last command
+  ScriptNames names;
+  for (const auto& track : mTracks) {
+    names.AddTrack(track->mName);
+    for (const auto& insert : track->mInserts) names.AddInsert(insert->mName, insert->Plugin());
+  }
   for (const ScriptLine& line : lines) {
-    if (!Attempt(line, false, error)) return false;
+    if (!Attempt(line, false, error, &names)) return false;
     if (!IsAnswer(line))
       trailingAnswer = nullptr;
     else if (!trailingAnswer)
@@ -54,9 +60,9 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
   return CloseOutputs(error);
 }
 
-bool Session::Attempt(const ScriptLine& line, bool run, std::string* error) {
+bool Session::Attempt(const ScriptLine& line, bool run, std::string* error, ScriptNames* names) {
   try {
-    return Execute(line, run, error);
+    return Execute(line, run, error) && (!names || names->Check(line, error));
   } catch (const std::bad_alloc&) {
     // A format change may stop half-way through the tracks, so the session cannot go on.
     LineError(line.number, "out of memory", error);
@@ -116,6 +122,25 @@ Track* Session::WriterOf(const std::string& path, const Track* except) {
   for (auto& track : mTracks)
     if (track.get() != except && track->mOutput && track->mOutput->Meets(target))
       return track.get();
+  return nullptr;
+}
+
+std::string Session::InUse(const std::string& path, const Track* writer) {
+  if (const Track* other = WriterOf(path, writer))
+    return "track '" + Echo(other->mName) + "' is writing " + Echo(other->mOutput->Path());
+  WriteTarget target;
+  if (!TargetOf(path, &target)) return "";
+  for (auto& track : mTracks)
+    for (const WriteTarget& place : track->mPlayedPlaces)
+      if (Collide(place, target))
+        return "track '" + Echo(track->mName) + "' plays " + Echo(track->mPlayedPath);
+  return "";
+}
+
+Track* Session::WriterOfPlayed(const std::string& path) {
+  for (const WriteTarget& place : PlacesOf(path))
+    for (auto& track : mTracks)
+      if (track->mOutput && track->mOutput->Meets(place)) return track.get();
   return nullptr;
 }
 

@@ -14,6 +14,8 @@
 #include "host/wav_output.h"
 #include "kit/module/hosted_plugin.h"
 
+class ScriptNames;
+
 struct Track {
   std::string mName;
   int mIndex = 0;  // creation order; the noise stream of the track
@@ -23,6 +25,10 @@ struct Track {
   std::vector<std::vector<float>> mBuffers;
   std::unique_ptr<WavOutput> mOutput;  // null writes nothing
   int mOutputLine = 0;                 // the script line that opened mOutput
+  // The file mSignal plays, as the script named it, and where it lies (PlacesOf): no writer may
+  // replace it. Empty while the signal is no file.
+  std::string mPlayedPath;
+  std::vector<WriteTarget> mPlayedPlaces;
 };
 
 class Session {
@@ -44,10 +50,10 @@ class Session {
   // Output files still open are abandoned. [main]
   ~Session();
 
-  // Checks every line's form first, then runs them. On a bad line, false with
-  // "LINE: message" in *error, and no output file of the run left half-written. A line that
-  // runs out of memory is such a line ("LINE: out of memory"); the session then refuses to run
-  // anything more. [main]
+  // Checks every line's form and the tracks and inserts it names first, then runs them. On a
+  // bad line, false with "LINE: message" in *error, and no output file of the run left
+  // half-written. A line that runs out of memory is such a line ("LINE: out of memory"); the
+  // session then refuses to run anything more. [main]
   bool Run(const std::vector<ScriptLine>& lines, std::string* error);
 
   // From now on a render line that has taken longer than afterSeconds of wall time reports
@@ -57,8 +63,10 @@ class Session {
  private:
   // Session model and rendering (session.cpp).
 
-  // Execute, with running out of memory turned into the line's error.
-  bool Attempt(const ScriptLine& line, bool run, std::string* error);
+  // Execute, then with names the check of the names the line makes and uses, with running out
+  // of memory turned into the line's error.
+  bool Attempt(const ScriptLine& line, bool run, std::string* error,
+               ScriptNames* names = nullptr);
   // The line's command from Commands(); run false: check the line's form only.
   bool Execute(const ScriptLine& line, bool run, std::string* error);
   // The refusal "LINE: usage: ..." of the line's command; false.
@@ -69,6 +77,12 @@ class Session {
   Insert* FindInsert(const std::string& name, Track** track = nullptr);
   // The track, other than except, whose output a writer of path would meet; null when none.
   Track* WriterOf(const std::string& path, const Track* except);
+  // Why a writer of path (writer's output, or none) would harm a file in use: another track's
+  // output writing it, or a file a track plays. Empty when it would harm none.
+  std::string InUse(const std::string& path, const Track* writer);
+  // The track whose output writes the file at path, under its name or where its links lead;
+  // null when none.
+  Track* WriterOfPlayed(const std::string& path);
   HostedInstance* FindPlugin(const std::string& name, std::string* error);
   // A plug-in instance with an editor, and the editor's size; null with a message otherwise.
   HostedInstance* FindEditor(const std::string& name, int* width, int* height, std::string* error);

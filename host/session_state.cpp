@@ -11,6 +11,9 @@
 bool Session::CmdSave(const ScriptLine& line, bool run, std::string* error) {
   if (line.words.size() != 2 || line.words[1].text.empty()) return Usage(line, error);
   if (!run) return true;
+  // An output's file or a played one would be replaced by the session's text.
+  const std::string inUse = InUse(line.words[1].text, nullptr);
+  if (!inUse.empty()) return LineError(line.number, inUse, error);
   SavedSession saved;
   saved.rate = mRate;
   saved.block = mBlock;

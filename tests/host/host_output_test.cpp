@@ -39,16 +39,16 @@ TEST(HostOutput, FileIsCompleteAndNamedOnlyWhenClosed) {
   EXPECT_EQ(b.Frames(), 48300u);
 }
 
-// A run that stops on a bad line leaves neither a partial nor a finished file of its own
-// current outputs; one closed earlier by a later output line stays complete.
+// A run that stops at a line that fails as it runs leaves neither a partial nor a finished file
+// of its own current outputs; one closed earlier by a later output line stays complete.
 TEST(HostOutput, RunThatStopsLeavesNoPartialFile) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   SessionResult r = RunSession("track A stereo\noutput A " + dir +
                                "a.wav\nrender 2 blocks\n"
                                "output A " +
-                               dir + "b.wav\nrender 2 blocks\nremove Nope\n");
-  EXPECT_EQ(r.error, "6: unknown insert 'Nope'");
+                               dir + "b.wav\nrender 2 blocks\nsignal A file " + dir + "none.wav\n");
+  EXPECT_EQ(r.error.rfind("6: cannot read " + dir + "none.wav: ", 0), 0u) << r.error;
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"a.wav"});
   EXPECT_EQ(ReadWav(dir + "a.wav").Frames(), 1024u);
 
@@ -105,6 +105,8 @@ TEST(HostOutput, TwoWritersOfOneFileAreRefused) {
       {"output U " + dir + "sub/same.wav.partial\n", writing},
       {"editor S " + dir + "link/../sub/same.wav\n", writing},
       {"editor S " + dir + "sub/same.wav.partial\n", writing},
+      {"save " + dir + "link/same.wav\n", writing},
+      {"save " + dir + "sub/same.wav.partial\n", writing},
   };
   for (const Case& c : cases) {
     const SessionResult r = RunSession(head + c.line + "render 1 blocks\n");
@@ -122,6 +124,57 @@ TEST(HostOutput, TwoWritersOfOneFileAreRefused) {
   // U's silence, not T's sine, which runs on into other.wav (frame 516 is its trough).
   EXPECT_EQ(ReadWav(dir + "sub/same.wav").samples[0], std::vector<float>(512, 0.0f));
   EXPECT_NEAR(ReadWav(dir + "sub/other.wav").samples[0][4], -1.0f, 1e-6);
+}
+
+// A file a track plays is the user's input and a file an output writes is not whole yet: no
+// output, saved session or picture replaces the one, nor does a track play the other, however
+// the path is spelled. The file in use is left as it was.
+TEST(HostOutput, NoFileInUseIsReplacedOrPlayed) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::vector<float> input = {0.5f, -0.25f, 0.125f};
+  for (const char* name : {"mine.wav", "part.wav.partial"})
+    ASSERT_TRUE(WriteWav(dir + name, {input}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_EQ(symlink("mine.wav", (dir + "link.wav").c_str()), 0);
+  const std::string mine = dir + "mine.wav";
+  const std::string plays = "track 'A' plays " + mine;
+  struct Case {
+    std::string lines;
+    std::string error;
+  } cases[] = {
+      {"signal A file " + mine + "\noutput A " + mine + "\n", "4: " + plays},
+      {"signal A file " + mine + "\noutput B " + dir + "./mine.wav\n", "4: " + plays},
+      {"signal A file " + dir + "link.wav\noutput B " + mine + "\n",
+       "4: track 'A' plays " + dir + "link.wav"},
+      {"signal A file " + dir + "link.wav\noutput B " + dir + "link.wav\n",
+       "4: track 'A' plays " + dir + "link.wav"},
+      {"signal B file " + dir + "part.wav.partial\noutput A " + dir + "part.wav\n",
+       "4: track 'B' plays " + dir + "part.wav.partial"},
+      {"signal A file " + mine + "\nsave " + mine + "\n", "4: " + plays},
+      {"signal A file " + mine + "\ninsert B mevox S\neditor S " + mine + "\n", "5: " + plays},
+      {"output B " + dir + "out.wav\nrender 1 blocks\nsignal A file " + dir + "out.wav\n",
+       "5: track 'B' is writing " + dir + "out.wav"},
+      {"output A " + dir + "out.wav\nsignal A file " + dir + "out.wav.partial\n",
+       "4: track 'A' is writing " + dir + "out.wav"},
+      {"output A " + dir + "out.wav\nrender 1 blocks\nsave " + dir + "out.wav\n",
+       "5: track 'A' is writing " + dir + "out.wav"},
+      {"output A " + dir + "out.wav\nrender 1 blocks\nsave " + dir + "out.wav.partial\n",
+       "5: track 'A' is writing " + dir + "out.wav"},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession("track A mono\ntrack B mono\n" + c.lines);
+    EXPECT_EQ(r.error, c.error) << c.lines;
+    EXPECT_EQ(FolderNames(dir),
+              (std::vector<std::string>{"link.wav", "mine.wav", "part.wav.partial"}))
+        << c.lines;
+    EXPECT_EQ(ReadWav(mine).samples, std::vector<std::vector<float>>{input}) << c.lines;
+  }
+  // A file no track plays any more may be written.
+  const SessionResult r =
+      RunSession("track A mono\nsignal A file " + mine + "\nsignal A silence\noutput A " + mine +
+                 "\nrender 1 blocks\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(ReadWav(mine).Frames(), 512u);
 }
 
 std::string FirstBytes(const std::string& path, size_t count) {

@@ -71,6 +71,107 @@ TEST(HostScript, BadLinesStopWithTheirNumberBeforeAnythingRuns) {
   EXPECT_EQ(r.out, "");
 }
 
+// A name no earlier line can have made stops the run before anything runs: a misspelt name
+// after a long render must not cost the render and its files. Lines are followed in order, so
+// a name used before the line that makes it, or after a remove, is unknown; and so is a name
+// of the wrong kind for its command.
+TEST(HostScriptNames, UnknownNamesStopTheRunBeforeItStarts) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  // Runs, prints and writes, so that a stop later on that came at its line would show.
+  const std::string head = "track A mono\ninsert A mevox S\ninsert A gain 1 G\noutput A " + dir +
+                           "a.wav\nprint S params\nrender 2 blocks\n";
+  struct Case {
+    std::string lines;
+    std::string error;
+  } cases[] = {
+      {"print Recevier levels\n", "7: unknown instance 'Recevier'"},
+      {"set S 0 1\nremove S\nset S 0 1\n", "9: unknown instance 'S'"},
+      {"print N params\ninsert A mevox N\n", "7: unknown instance 'N'"},
+      {"remove G\nbypass G on\n", "8: unknown insert 'G'"},
+      {"remove S\nremove S\n", "8: unknown insert 'S'"},
+      {"set G 0 1\n", "7: 'G' is not a plug-in instance"},
+      {"click G 1 1\n", "7: 'G' is not a plug-in instance"},
+      {"editor G " + dir + "g.png\n", "7: 'G' is not a plug-in instance"},
+      {"compare G " + dir + "s.mxs\n", "7: 'G' is not a plug-in instance"},
+      {"print A identity\n", "7: unknown instance 'A'"},
+      {"bypass A on\n", "7: unknown insert 'A'"},
+      {"signal S silence\n", "7: unknown track 'S'"},
+      {"output B " + dir + "b.wav\ntrack B mono\n", "7: unknown track 'B'"},
+      {"insert B delay 1 D\n", "7: unknown track 'B'"},
+      {"track A stereo\n", "7: track 'A' exists already"},
+      {"insert A delay 1 S\n", "7: insert 'S' exists already"},
+      {"track \"\" stereo\n", "7: a track's name is not empty"},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession(head + c.lines);
+    EXPECT_EQ(r.error, c.error) << c.lines;
+    EXPECT_EQ(r.out, "") << c.lines;
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{}) << c.lines;
+  }
+  // What a line makes, a later line may name; a removed name may be made again.
+  const SessionResult r = RunSession(head +
+                                     "remove S\ninsert A mevox S\nset S 0 1\nremove G\n"
+                                     "track B stereo\ninsert B gain 2 G\nbypass G on\n"
+                                     "signal B silence\n");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
+// After a load whose file can be read before the run, its names are the session's; after one
+// that cannot be (or that an earlier line writes first), names are checked as their lines run.
+TEST(HostScriptNames, ALoadBringsTheNamesOfItsFile) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::string saved = dir + "s.mxs";
+  ASSERT_TRUE(RunSession("track T mono\ninsert T gain 1 G\nsave " + saved + "\n").ok);
+  struct Case {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {"track A mono\ninsert A mevox S\nprint S params\nload " + saved + "\nprint S params\n",
+       "5: unknown instance 'S'"},
+      {"print table\nload " + saved + "\nset G 0 1\n", "3: 'G' is not a plug-in instance"},
+      {"print table\nload " + saved + "\ntrack T stereo\n", "3: track 'T' exists already"},
+      {"print table\nload " + saved + "\nremove G\nbypass G on\n", "4: unknown insert 'G'"},
+  };
+  for (const Case& c : cases) {
+    FakeBundle bundle;
+    const SessionResult r = RunSession(c.script, &bundle);
+    EXPECT_EQ(r.error, c.error) << c.script;
+    EXPECT_EQ(r.out, "") << c.script;
+    EXPECT_EQ(bundle.mCreated, 0) << c.script;
+  }
+  EXPECT_TRUE(
+      RunSession("load " + saved + "\nbypass G on\nsignal T noise -20\nrender 1 blocks\n").ok);
+  // A file the script saves before it loads it holds its names only once the save has run.
+  const std::string again = dir + "again.mxs";
+  ASSERT_TRUE(RunSession("track Old mono\nsave " + again + "\n").ok);
+  ASSERT_EQ(symlink("again.mxs", (dir + "link.mxs").c_str()), 0);
+  for (const std::string& load : {again, dir + "link.mxs"}) {
+    const SessionResult r = RunSession("track A mono\ninsert A gain 0 New\nsave " + dir +
+                                       "./again.mxs\nload " + load + "\nbypass New on\n");
+    EXPECT_TRUE(r.ok) << r.error;
+  }
+  // A file that cannot be read before the run leaves its names to the run.
+  const SessionResult r = RunSession("track A mono\ninsert A mevox S\nprint S params\nload " + dir +
+                                     "none.mxs\nprint X params\n");
+  EXPECT_EQ(r.error.rfind("4: cannot read " + dir + "none.mxs", 0), 0u) << r.error;
+  EXPECT_NE(r.out, "");
+}
+
+// The reproducer as a user meets it: the misspelt name is refused at once, before the render.
+TEST(HostScriptNames, AMisspeltNameAfterALongRenderStopsTheRunAtOnce) {
+  const TestFolder folder;
+  const std::string output = "output A " + folder.Path() + "ten.wav\n";
+  const RunResult r =
+      RunHost("track A stereo\ninsert A mevox S\ninsert A mevox Receiver\n" + output +
+              "print Receiver levels\nrender 60 s\nprint Recevier levels\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "7: unknown instance 'Recevier'\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{});
+}
+
 // The real bundle behind the new commands: bypass and actions reach it, and the level line has
 // its fixed form, whatever the engine measures.
 TEST(HostScript, LevelsPrintInFixedForm) {
@@ -148,11 +249,90 @@ TEST(HostScriptWords, LongWordsAreCutInMessages) {
   EXPECT_EQ(Echo("a\x1b[2J\tb\x7f\xc2\x9b\xc2\xa0"), "a\\x1b[2J\\x09b\\x7f\\xc2\\x9b\xc2\xa0");
 }
 
+// A script saved with CRLF line ends runs as it reads, and '#' ends a word and starts a comment
+// wherever it stands outside quotes.
+TEST(HostScriptWords, LineEndsAndCommentsEndWords) {
+  struct Case {
+    const char* script;
+    const char* out;
+  } cases[] = {
+      {"track A mono\r\ninsert A mevox \"S 1\"\r\nset \"S 1\" 0 0.5\r\nrender 1 blocks\r\n"
+       "print \"S 1\" param 0\r\n",
+       "0\tGain\t0.5\t\n"},
+      {"track A mono\r\ninsert A mevox S\r\nprint S param \"Gain\"\r", "0\tGain\t0\t\n"},
+      {"track A mono# a track\ninsert A mevox S#one\nset S 0 0.25# a quarter\n"
+       "render 1 blocks# one\nprint S param 0#\nprint S param \"Gain\"# quoted\n",
+       "0\tGain\t0.25\t\n0\tGain\t0.25\t\n"},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession(c.script);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.out, c.out) << c.script;
+  }
+  // Inside quotes '#' is a character of the name.
+  const SessionResult r = RunSession("track \"A#1\" mono\nsignal \"A#1\" silence\n");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
 TEST(HostScriptWords, ShortestDecimalReadsBack) {
   EXPECT_EQ(ShortestDecimal(3000.0), "3000");
   EXPECT_EQ(ShortestDecimal(-12.3), "-12.3");
   EXPECT_EQ(ShortestDecimal(0.1 + 0.2), "0.30000000000000004");
   EXPECT_EQ(ShortestDecimal(-0.0), "0");
+}
+
+// Every range of host/limits.h, at its ends and just past them: the highest sine and noise
+// level, a render of nothing, the same rate again while an output writes (a WAV file keeps one
+// rate, so only another is refused), and so on. An empty error: the lines run.
+TEST(HostLimits, RangesHoldAtTheirEndsAndNoFurther) {
+  const TestFolder folder;
+  const std::string wav = folder.Path() + "a.wav";
+  const std::string rate = "3: usage: rate N (8000 to 384000)";
+  const std::string block = "3: usage: block N (1 to 65536)";
+  const std::string gain = "3: a gain is a number of dB from -144 to 144";
+  const std::string delay = "3: a delay is a whole number of samples from 0 to 10000000";
+  const std::string level = "3: a level is a number of dBFS up to 24";
+  const std::string render = "3: usage: render N blocks | render S s";
+  struct Case {
+    std::string lines;
+    std::string error;
+  } cases[] = {
+      {"rate 8000\nrate 384000\n", ""},
+      {"rate 7999.999\n", rate},
+      {"rate 384000.001\n", rate},
+      {"block 1\nrender 1 blocks\nblock 65536\nrender 1 blocks\n", ""},
+      {"block 0\n", block},
+      {"block 65537\n", block},
+      {"insert A gain 144\ninsert A gain -144\n", ""},
+      {"insert A gain 144.001\n", gain},
+      {"insert A gain -144.001\n", gain},
+      {"insert A delay 10000000\ninsert A delay 0\nrender 1 blocks\n", ""},
+      {"insert A delay 10000001\n", delay},
+      {"signal A sine 1000 24\nrender 1 blocks\nsignal A noise 24\nrender 1 blocks\n", ""},
+      {"signal A sine 1000 24.00000000000001\n", level},
+      {"signal A noise 24.00000000000001\n", level},
+      {"signal A sine 23999.999 0\n", ""},
+      {"signal A sine 24000 0\n", "3: a sine of 24000 Hz is not below half the rate 48000"},
+      {"render 0 blocks\nrender 0 s\n", ""},
+      {"render -1 blocks\n", render},
+      {"render -0.001 s\n", render},
+      {"output A " + wav + "\nrender 1 blocks\nrate 48000\nrender 1 blocks\n", ""},
+      {"output A " + wav + "\nrender 1 blocks\nrate 48001\n",
+       "5: track 'A' is writing " + wav + " at 48000 Hz"},
+      {"click S 1000000 -1000000\n",
+       "3: (1000000, -1000000) lies outside the editor of 'S' (424 by 610)"},
+      {"click S 1000001 0\n", "3: usage: click NAME X Y [shift] [ctrl] [alt] [cmd] [right]"},
+      {"drag S 1 1 100000\ndrag S 1 1 -100000\n", ""},
+      {"drag S 1 1 100001\n", "3: a drag is a whole number of pixels from -100000 to 100000"},
+      {"wheel S 1 1 10000\nwheel S 1 1 -10000\n", ""},
+      {"wheel S 1 1 -10001\n",
+       "3: a wheel turn is a whole number of steps from -10000 to 10000, not 0"},
+  };
+  for (const Case& c : cases) {
+    const SessionResult r = RunSession("track A mono\ninsert A mevox S\n" + c.lines);
+    EXPECT_EQ(r.ok, c.error.empty()) << c.lines;
+    EXPECT_EQ(r.error, c.error) << c.lines;
+  }
 }
 
 // Two runs of the suite side by side never share a test's files: each folder is new, and goes

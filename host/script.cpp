@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error,
                  int* errorLine) {
@@ -108,30 +109,37 @@ bool ParseInt(const std::string& text, long long* value) {
 }
 
 std::string Echo(const std::string& text) {
-  size_t cut = text.size();
-  if (cut > kEchoChars) {
-    cut = kEchoChars;
-    // Back to the start of a UTF-8 character: continuation bytes are 10xxxxxx.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  }
   // Control characters (C0, DEL, and C1 as UTF-8 writes them) are shown, never sent: a word
   // from a file could otherwise move the cursor or clear the terminal the message goes to.
+  // The cut counts what is shown, so an escaped word stays as short as a plain one, and it
+  // falls between characters, never inside one.
   std::string shown;
-  for (size_t i = 0; i < cut; ++i) {
+  size_t i = 0;
+  while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const unsigned char next = i + 1 < cut ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
     const bool c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
-    if (c >= 0x20 && c != 0x7F && !c1) {
-      shown += text[i];
-      continue;
-    }
     char code[16];
-    if (c1) std::snprintf(code, sizeof code, "\\xc2\\x%02x", next);
-    else std::snprintf(code, sizeof code, "\\x%02x", c);
-    shown += code;
-    if (c1) ++i;
+    size_t taken = 1;
+    if (c1) {
+      std::snprintf(code, sizeof code, "\\xc2\\x%02x", next);
+      taken = 2;
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(code, sizeof code, "\\x%02x", c);
+    } else {
+      // Continuation bytes are 10xxxxxx.
+      while (i + taken < text.size() &&
+             (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80)
+        ++taken;
+    }
+    const bool plain = !c1 && c >= 0x20 && c != 0x7F;
+    const size_t length = plain ? taken : std::strlen(code);
+    if (shown.size() + length > kEchoChars) break;
+    if (plain) shown.append(text, i, taken);
+    else shown += code;
+    i += taken;
   }
-  if (cut < text.size()) shown += "... (" + std::to_string(text.size()) + " bytes)";
+  if (i < text.size()) shown += "... (" + std::to_string(text.size()) + " bytes)";
   return shown;
 }
 

@@ -31,9 +31,10 @@ bool ParseDouble(const std::string& text, double* value);
 // The same numbers, whole-valued and below kMaxExactCount either side of 0 ("16", "1e3", "-0").
 bool ParseInt(const std::string& text, long long* value);
 
-// A script's word or path, or a file's text, as a message shows it: cut after kEchoChars bytes
-// (never inside a UTF-8 character), with its length said, so a huge word makes a short
-// message; control characters written as \xHH, so none reaches the terminal.
+// A script's word or path, or a file's text, as a message shows it: control characters
+// written as \xHH, so none reaches the terminal, and cut where what is shown would pass
+// kEchoChars bytes (never inside a UTF-8 character), with its length said, so a huge word
+// makes a short message.
 constexpr size_t kEchoChars = 200;
 std::string Echo(const std::string& text);
 

@@ -247,6 +247,11 @@ TEST(HostScriptWords, LongWordsAreCutInMessages) {
   EXPECT_EQ(Echo("short"), "short");
   // Control characters are shown, never sent to the terminal.
   EXPECT_EQ(Echo("a\x1b[2J\tb\x7f\xc2\x9b\xc2\xa0"), "a\\x1b[2J\\x09b\\x7f\\xc2\\x9b\xc2\xa0");
+  // Escapes count as shown: a word of control characters makes no longer a message.
+  std::string escapes, shown;
+  for (int i = 0; i < 199; ++i) escapes += "\x01";
+  for (int i = 0; i < 50; ++i) shown += "\\x01";
+  EXPECT_EQ(Echo(escapes), shown + "... (199 bytes)");
 }
 
 // A script saved with CRLF line ends runs as it reads, and '#' ends a word and starts a comment

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/editor_layout.h"
+#include "editor/click_controls.h"
 #include "kit/icontrol.h"
 #include "kit/igraphics.h"
 #include "support/pair_rig.h"
@@ -156,10 +158,18 @@ TEST(LatencyMeasurementEnd, GainDifferenceReadsAsWithoutAMeasurement) {
   }
 }
 
+IColor PostColour(Mevox& plug) {
+  auto* d = dynamic_cast<ITextControl2*>(plug.GetGUI()->GetControl(plug.DisplayControl(4)));
+  IText style;
+  EXPECT_TRUE(d->ReadTextStyle(&style));
+  return style.mTextColor;
+}
+
 // A measurement stopped 0, 1 or 2 blocks after its start, while its impulse is still on its
-// way through a chain longer than a block, never lets that impulse out: with the latency
-// known the receiver mutes until it is through, and with it unknown the restarted fade-in
-// keeps it below the signal.
+// way through a chain longer than a block, never lets that impulse out, into the output or
+// into the post-FX meter (in Max Peak it would turn the post-FX display red), whatever the
+// Latency says: the receiver mutes until the longest chain the delay lines hold can have
+// brought it back, then fades in.
 TEST(LatencyAction, StopRightAfterStartLetsNoImpulseThrough) {
   for (int knownLatency : {0, 1500}) {
     for (int blocks = 0; blocks <= 2; ++blocks) {
@@ -171,6 +181,7 @@ TEST(LatencyAction, StopRightAfterStartLetsNoImpulseThrough) {
       // Output at the input's level.
       Automate(r, kLevelMatch, kMatchManual);
       Automate(r, kGainDiffStore, kSixDb);
+      Automate(r, kRMS_Mode, kMaxPeak);
       Automate(r, kLatency, knownLatency);
       rig.Render(4096);
       rig.ResetStats();
@@ -178,9 +189,12 @@ TEST(LatencyAction, StopRightAfterStartLetsNoImpulseThrough) {
       rig.Render(512 * blocks);
       r.OnParameterChange(kActionMeasureLatency);
       ASSERT_FALSE(r.MeasuringLatency());
-      rig.Render(48000);
+      for (int second = 0; second < 10; ++second) {
+        rig.Render(48000);
+        EXPECT_EQ(PostColour(r), DisplayGrey()) << second;
+      }
       EXPECT_LE(rig.OutputPeak(), rig.InputPeak());
-      EXPECT_GT(rig.OutputPeak(), 0.0);
+      EXPECT_GT(rig.OutputPeak(), 0.5 * rig.InputPeak());
     }
   }
 }
@@ -201,6 +215,10 @@ TEST(LatencyMeasurementEnd, ClearsTheMetersAndFadesInOverFiveSeconds) {
   ASSERT_TRUE(r.MeasuringLatency());
   ASSERT_EQ(Internals(r).mPostMeter.mCount, 512);
   Internals(r).mPreMaxLoudness = 0.5;
+  // The impulse is detected in the second block, and the one asked for then confirms it in
+  // the fourth.
+  rig.Render(2 * 512);
+  ASSERT_TRUE(r.MeasuringLatency());
   rig.Render(512);
   ASSERT_FALSE(r.MeasuringLatency());
   // The measurement ended on the impulse's frame, the first of this block to sound.
@@ -260,7 +278,9 @@ namespace {
 
 // The longest a measurement may take, in frames of linked, active receiver blocks.
 int64_t MeasurementBound(int block) {
-  return 3 * (int64_t{block} + LatencyDetector::kWindowFrames) + 2 * int64_t{block - 1};
+  return std::max(0, LatencyDetector::kEarlyFrames - block) + (block - 1) +
+         5 * (int64_t{block} + LatencyDetector::kWindowFrames) + 4 * int64_t{block - 1} +
+         6 * int64_t{block};
 }
 
 // Renders until the measurement ends, at most the bound and a block; returns the frames.

@@ -341,14 +341,14 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames)
     // It leaves the sender within a block and may take up to the longest latency the delay
     // lines hold to come back.
     if (state == kLinkImpulse) mImpulseFrames = kMaxDelaySamples + 2 * std::max(frames, mBlockSize);
-    if (mWithdrawPending && !mLatencyDetector.mActive) {
-      // The sender learns of the stop only from this block on: what it sent before
-      // comes through this block and the latency, muted and kept from the meters.
-      mWithdrawPending = false;
-      const int passFrames = frames + mLatency;
-      mMuteCounter = std::max(mMuteCounter, passFrames);
-      mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
-    }
+  }
+  if (mWithdrawPending && !mLatencyDetector.mActive) {
+    // The sender learns of the stop only from this block on, bypass included: what it sent
+    // before comes through this block and the latency, muted and kept from the meters.
+    mWithdrawPending = false;
+    const int passFrames = frames + mLatency;
+    mMuteCounter = std::max(mMuteCounter, passFrames);
+    mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
   }
   record.mLinkState.store(state, std::memory_order_relaxed);
   return state;

@@ -13,7 +13,10 @@ struct LatencyDetector {
   // Frames a try listens past the earliest arrival of its impulse: the longest latency
   // the delay lines hold (176400) and a margin.
   static constexpr int kWindowFrames = 177400;
-  // Impulses a measurement hands on at most, confirmations included.
+  // Impulses a measurement hands on at most, confirmations included. With blocks of n
+  // frames a measurement so hears at most 5 (n + kWindowFrames) frames in its tries, n - 1
+  // before each hand-on, seven blocks that confirmations wait for spacings of their own and,
+  // below kEarlyFrames, the lead-in: 887000 + 17 n - 5 frames, plus 512 - n below 512.
   static constexpr int kMaxTriesDefault = 5;
   // Frames the detector hears before the first impulse can arrive, at the least: with
   // smaller blocks the first impulse is asked for only after a lead-in of silence, so that

@@ -128,11 +128,11 @@ void SilenceUntil(LatencyDetector& d, int at) {
 
 // The longest a measurement listens: the lead-in and the wait for the first hand-on, then
 // five tries, each from its impulse's hand-on until a window after the impulse can first
-// arrive, the waits for the next hand-on, and up to six blocks a confirmation may wait for a
-// spacing of its own.
+// arrive, the waits for the next hand-on, and the blocks the confirmations may wait for
+// spacings of their own: one for the third impulse, six for the fifth.
 long Bound(int n) {
   return std::max(0, LatencyDetector::kEarlyFrames - n) + (n - 1) +
-         5L * (n + LatencyDetector::kWindowFrames) + 4L * (n - 1) + 6L * n;
+         5L * (n + LatencyDetector::kWindowFrames) + 4L * (n - 1) + 7L * n;
 }
 
 // The longest a measurement of a chain with silence in it at the click takes.

@@ -280,7 +280,7 @@ namespace {
 int64_t MeasurementBound(int block) {
   return std::max(0, LatencyDetector::kEarlyFrames - block) + (block - 1) +
          5 * (int64_t{block} + LatencyDetector::kWindowFrames) + 4 * int64_t{block - 1} +
-         6 * int64_t{block};
+         7 * int64_t{block};
 }
 
 // Renders until the measurement ends, at most the bound and a block; returns the frames.

@@ -26,10 +26,14 @@ void Mevox::StopLatencyMeasurement() {
 }
 
 void Mevox::StopMeasurementBeforeLeaving() {
-  if (!mMeasuringLatency) return;
-  StopLatencyMeasurement();
-  // An impulse still asked for goes to the channel left behind, not to this instance.
-  mWithdrawPending = false;
+  if (mMeasuringLatency) {
+    StopLatencyMeasurement();
+    // The request still waiting goes to the channel left behind, not to this instance; an
+    // impulse already sent still comes through the chain in front of it (mImpulseFrames).
+    mWithdrawPending = false;
+  }
+  // The last block may have asked for silence or an impulse even when the measurement ended
+  // or was stopped since: no block of this instance will write this record again.
   ReleaseMeasurementRecord();
 }
 

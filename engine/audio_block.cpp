@@ -45,8 +45,17 @@ void Mevox::ProcessLinkBlock(double** inputs, double** outputs, int frames, int 
   mPreLoudness = 0.0;
   mPostLoudness = 0.0;
 
-  if (sender) ProcessSenderOutput(senderState, in, out, frames);
-  else ProcessReceiver(record, in, out, frames, linked);
+  // After a stop, an impulse this instance asked for may still come out of the chain in
+  // front of it, whatever its role or link is now: those frames are muted.
+  const int quiet =
+      mImpulseFrames > 0 && !mMeasuringLatency ? std::min(mImpulseFrames, frames) : 0;
+  if (sender) {
+    ProcessSenderOutput(senderState, in, out, frames);
+    for (int i = 0; i < quiet; ++i) out[0][i] = out[1][i] = 0.0;
+  } else {
+    ProcessReceiver(record, in, out, frames, linked, quiet);
+  }
+  if (mImpulseFrames > 0) mImpulseFrames = std::max(0, mImpulseFrames - frames);
 
   PeriodicSection(frames, !sender && linked);
 }
@@ -112,7 +121,7 @@ void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out
 }
 
 void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
-                            int frames, bool linked) {
+                            int frames, bool linked, int quiet) {
   const int channel = mLinkChannel;
   const double preGain = FlooredGain(mPreGain);
   // The inverse gain the sender divided the block in the link buffers by: the one this
@@ -122,15 +131,39 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
   if (linked && channel > 0) state = HandOnToSender(record, preGain, frames);
 
   const double* link[2] = {record.mBuffers[0], record.mBuffers[1]};
-  const double reference = DbToLinear(IsEbuMode(mMeasureMode) ? mRefLevelDb + kEbuDisplayOffsetDb
-                                                              : mRefLevelDb);
   if (!linked || state == kLinkBypass) {
+    // The input passes, except while a measurement runs or its impulse may still come.
+    const int silent = mMeasuringLatency ? frames : quiet;
     for (int i = 0; i < frames; ++i) {
       const double post[2] = {in[0][i], in[1][i]};
-      out[0][i] = post[0];
-      out[1][i] = post[1];
+      out[0][i] = i < silent ? 0.0 : post[0];
+      out[1][i] = i < silent ? 0.0 : post[1];
     }
-  } else if (mLatencyDetector.mActive || mLatencyDetector.mDone) {
+    // The mute and the fade-in run in rendered time: they must not wait here for Active or
+    // a sender and start over much later.
+    if (quiet > 0) mFadeCounter = mFadeLength + quiet;
+    mMuteCounter = std::max(0, mMuteCounter - frames);
+    mFadeCounter = mFadeCounter - frames >= 1 ? mFadeCounter - frames : 0;
+  } else {
+    if (quiet > 0) QuietFrames(quiet);
+    ProcessLinkedReceiver(link, in, out, frames, preGain, appliedInverse);
+  }
+  if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
+}
+
+void Mevox::QuietFrames(int quiet) {
+  // Muted and kept from the meters, then the fade-in from the frame after them.
+  mMuteCounter = std::max(mMuteCounter, quiet);
+  mHoldOffCounter = std::max(mHoldOffCounter, quiet + 1);
+  mFadeCounter = mFadeLength + quiet;
+}
+
+void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
+                                  double* const* out, int frames, double preGain,
+                                  double appliedInverse) {
+  const double reference = DbToLinear(IsEbuMode(mMeasureMode) ? mRefLevelDb + kEbuDisplayOffsetDb
+                                                              : mRefLevelDb);
+  if (mLatencyDetector.mActive || mLatencyDetector.mDone) {
     // A measurement may end on any frame and reset the meters and the delay there: frame
     // by frame.
     for (int i = 0; i < frames; ++i) {
@@ -162,7 +195,6 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
       MixReceiverChunk(in, out, start, n, preGain);
     }
   }
-  if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
 }
 
 int Mevox::GatherReceiverChunk(const double* const* link, const double* const* in, int start,
@@ -305,15 +337,18 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames)
                             std::memory_order_relaxed);
   int state = mActive == 0 ? kLinkBypass : kLinkNormal;
   if (state != kLinkBypass) {
-    state = mLatencyDetector.TakeRequest();
-    if (mWithdrawPending && !mLatencyDetector.mActive) {
-      // The sender learns of the stop only from this block on: what it sent before
-      // comes through this block and the latency, muted and kept from the meters.
-      mWithdrawPending = false;
-      const int passFrames = frames + mLatency;
-      mMuteCounter = std::max(mMuteCounter, passFrames);
-      mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
-    }
+    state = mLatencyDetector.TakeRequest(frames);
+    // It leaves the sender within a block and may take up to the longest latency the delay
+    // lines hold to come back.
+    if (state == kLinkImpulse) mImpulseFrames = kMaxDelaySamples + 2 * std::max(frames, mBlockSize);
+  }
+  if (mWithdrawPending && !mLatencyDetector.mActive) {
+    // The sender learns of the stop only from this block on, bypass included: what it sent
+    // before comes through this block and the latency, muted and kept from the meters.
+    mWithdrawPending = false;
+    const int passFrames = frames + mLatency;
+    mMuteCounter = std::max(mMuteCounter, passFrames);
+    mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
   }
   record.mLinkState.store(state, std::memory_order_relaxed);
   return state;
@@ -446,6 +481,15 @@ void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
   const int chainLatency = found ? mLatencyDetector.mResult : mLatency;
   const int silentFrames = framesLeft + std::max(frames, mBlockSize) + chainLatency;
   mHoldOffCounter = std::max(mHoldOffCounter, silentFrames + 1);
+  if (found) {
+    // Every impulse asked for has come back: the fade-in starts now.
+    mImpulseFrames = 0;
+  } else {
+    // The last impulse may still be on its way through a longer chain: the rest of the block
+    // is muted until it can have come; the blocks after it do the same.
+    const int quiet = std::min(framesLeft, mImpulseFrames - (frames - framesLeft));
+    if (quiet > 0) QuietFrames(quiet);
+  }
 }
 
 void Mevox::SetLatencyDelay(int latency) {

@@ -33,9 +33,11 @@ void Mevox::UpdateControlsForMode() {
 }
 
 void Mevox::GreyControlsForModes() {
+  // A running measurement greys both; its end applies the modes' greys again.
+  const bool measuring = mMeasuringLatency;
   const bool windowed = mMeasureMode == kRmsSummed || mMeasureMode == kRmsAveraged;
-  GreyParamControls(kRMS_Window, !windowed);
-  GreyParamControls(kInverseMatch, mMatchMode == kMatchGainStage);
+  GreyParamControls(kRMS_Window, measuring || !windowed);
+  GreyParamControls(kInverseMatch, measuring || mMatchMode == kMatchGainStage);
 }
 
 void Mevox::GrayControlsDuringMeasurement(bool measuring) {

@@ -95,8 +95,9 @@ void Mevox::ReleaseLink(void (*between)(void*), void* context) {
 Mevox::~Mevox() {
   // The refresh thread reads this instance's state: stop it before any of it goes away.
   StopEditorRefresh();
-  // A receiver taken out during a measurement leaves no sender silenced behind it.
-  if (mMeasuringLatency) ReleaseMeasurementRecord();
+  // A receiver taken out leaves no sender silenced or sending impulses behind it, whether or
+  // not its measurement had ended by its last block.
+  ReleaseMeasurementRecord();
   // One leave and one count down, unless a failed construction gave them back already.
   ReleaseLink();
   for (DelayLine& line : mDelayLine) line.Free();
@@ -122,7 +123,11 @@ void Mevox::OnStreamReset() {
   if (mRateHz != mSampleRate || mBlockFrames != mBlockSize) {
     mBlockSize = mBlockFrames;
     mSampleRate = mRateHz;
+    // The detector's reset ends a running measurement: it ends as a stop does, with nothing
+    // applied, the button dark and the greys taken back.
+    const bool measuring = mMeasuringLatency;
     InitRateDependent();
+    if (measuring) StopLatencyMeasurement();
   }
   mHoldOffCounter = mHoldOffLength;
 }

@@ -133,12 +133,19 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
                              int frames, bool stereo);
   void ProcessSenderOutput(int state, double* const* in, double* const* out, int frames);
+  // quiet: frames at the start of the block that are muted for an impulse still on its way.
   void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
-                       int frames, bool linked);
+                       int frames, bool linked, int quiet);
   // The receiver's steps. HandOnToSender writes this block's drive, gains and link state
   // into the record and returns the state; the rest run once per processed frame, in the
   // order ProcessReceiver calls them.
   int HandOnToSender(LinkChannelRecord& record, double preGain, int frames);
+  // A linked, active block: frame by frame while a measurement runs or ends, else in chunks.
+  void ProcessLinkedReceiver(const double* const* link, double* const* in, double* const* out,
+                             int frames, double preGain, double appliedInverse);
+  // The first quiet frames of the block are muted and kept from the meters; the fade-in
+  // starts after them.
+  void QuietFrames(int quiet);
   void FeedLatencyDetector(const double* post, int framesLeft, int frames);
   double NextFadeGain();
   // Frame i's pre-FX samples through the latency delay; returns the inverse gain the sender
@@ -341,8 +348,14 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // A stopped measurement's request for an impulse may already be with the sender: set by
   // the stop until the receiver's next linked block withdraws it, which arms mMuteCounter.
   bool mWithdrawPending = false;
-  // Frames for which the receiver's processed output is silence.
+  // Frames for which the receiver's processed output is silence; unprocessed blocks count
+  // it down too.
   int mMuteCounter = 0;
+  // Rendered frames, in blocks of either role whatever Active says, until the last impulse
+  // this instance asked for can no longer come out of a chain the delay lines hold. After a
+  // stop the output and the meters stay muted until then; 0 once a measurement has heard
+  // its impulses.
+  int mImpulseFrames = 0;
 
   // Set while the parameter hook runs, so a change it makes through the kit is dropped.
   bool mInParameterChange = false;

@@ -40,31 +40,40 @@ void ExpectSame(const LatencyDetector& a, const LatencyDetector& b) {
 // kLinkSilence, and its own input (the programme, silence unless set) otherwise. The
 // receiver hands the detector's request on at the start of its block and feeds the detector
 // frame by frame while it is active; when the detector stops, it stops the detector
-// (Cancel) and keeps the result. A chain may also add a sound of its own (hum) to its output.
+// (Cancel) and keeps the result. A chain may also add a sound of its own (hum) to its output,
+// and the receiver's track a programme of its own; a chain may be longer than the delay
+// lines hold.
 struct Rig {
   int blockSize;
   double gain;
   LatencyDetector det;
-  DelayLine chain;
+  std::vector<double> chain;  // a ring of L + 1 frames
+  size_t chainPos = 0;
   int linkState = kLinkNormal;
   bool ended = false;
   int result = -1;
   long framesRun = 0;   // frames of the measurement
   long frame = 0;       // frames since the rig began, programme's clock
   double (*programme)(long) = nullptr;
+  double (*ownProgramme)(long) = nullptr;  // on the receiver's track, after the chain
   double hum = 0.0;
+  // Block sizes of the first blocks of the measurement; blockSize after them.
+  std::vector<int> firstBlocks;
 
-  Rig(int n, int latency, double g) : blockSize(n), gain(g) {
-    EXPECT_TRUE(chain.Create());
-    chain.SetLength(latency);
+  Rig(int n, long latency, double g) : blockSize(n), gain(g), chain(static_cast<size_t>(latency) + 1) {
     det.Reset(n);
   }
 
   double Input(long f) const { return programme ? programme(f) : 0.0; }
+  double Chain(double x) {
+    chain[chainPos] = x;
+    chainPos = (chainPos + 1) % chain.size();
+    return chain[chainPos];
+  }
 
   // Blocks with the detector idle: the programme fills the chain.
   void Preroll(long blocks) {
-    for (long b = 0; b < blocks * blockSize; ++b) chain.ProcessSample(Input(frame++));
+    for (long b = 0; b < blocks * blockSize; ++b) Chain(Input(frame++));
   }
 
   // Runs blocks until the measurement ends or maxBlocks have run. Returns the result.
@@ -73,15 +82,20 @@ struct Rig {
     ended = false;
     result = -1;
     framesRun = 0;
-    std::vector<double> link(blockSize), post(blockSize);
+    int longest = blockSize;
+    for (int n : firstBlocks) longest = std::max(longest, n);
+    std::vector<double> link(static_cast<size_t>(longest)), post(static_cast<size_t>(longest));
     for (long b = 0; b < maxBlocks && !ended; ++b) {
-      for (int i = 0; i < blockSize; ++i, ++frame)
+      const int n = b < static_cast<long>(firstBlocks.size()) ? firstBlocks[static_cast<size_t>(b)]
+                                                             : blockSize;
+      for (int i = 0; i < n; ++i, ++frame)
         link[i] = linkState == kLinkNormal   ? Input(frame)
                   : linkState == kLinkImpulse ? (i == 0 ? 1.0 : 0.0)
                                               : 0.0;
-      for (int i = 0; i < blockSize; ++i) post[i] = gain * chain.ProcessSample(link[i]) + hum;
-      linkState = det.TakeRequest();
-      for (int i = 0; i < blockSize; ++i) {
+      for (int i = 0; i < n; ++i)
+        post[i] = gain * Chain(link[i]) + hum + (ownProgramme ? ownProgramme(frame - n + i) : 0.0);
+      linkState = det.TakeRequest(n);
+      for (int i = 0; i < n; ++i) {
         if (!det.mActive) continue;
         ++framesRun;
         det.ProcessSample(post[i], post[i]);
@@ -94,25 +108,35 @@ struct Rig {
       }
     }
     // What the receiver's end steps hand on: the sender plays its input again.
-    if (ended) linkState = det.TakeRequest();
+    if (ended) linkState = det.TakeRequest(blockSize);
     return result;
   }
 };
 
-// Starts a measurement and runs its lead-in on silence up to the first impulse's hand-on.
-void StartAndHandOn(LatencyDetector& d) {
+// Starts a measurement and runs its lead-in on silence up to the first impulse's hand-on,
+// in a block of n frames.
+void StartAndHandOn(LatencyDetector& d, int n) {
   d.Start();
   while (d.mRequestedState != kLinkImpulse) d.ProcessSample(0.0, 0.0);
-  EXPECT_EQ(d.TakeRequest(), kLinkImpulse);
+  EXPECT_EQ(d.TakeRequest(n), kLinkImpulse);
+}
+
+// Feeds silence until the current try's count past its start offset is `at`.
+void SilenceUntil(LatencyDetector& d, int at) {
+  while (d.mActive && d.mCount - d.mStartOffset < at) d.ProcessSample(0.0, 0.0);
 }
 
 // The longest a measurement listens: the lead-in and the wait for the first hand-on, then
-// three tries, each from its impulse's hand-on until a window after the impulse can first
-// arrive, and the waits for the next hand-on.
+// five tries, each from its impulse's hand-on until a window after the impulse can first
+// arrive, the waits for the next hand-on, and the blocks the confirmations may wait for
+// spacings of their own: one for the third impulse, six for the fifth.
 long Bound(int n) {
   return std::max(0, LatencyDetector::kEarlyFrames - n) + (n - 1) +
-         3L * (n + LatencyDetector::kWindowFrames) + 2L * (n - 1);
+         5L * (n + LatencyDetector::kWindowFrames) + 4L * (n - 1) + 7L * n;
 }
+
+// The longest a measurement of a chain with silence in it at the click takes.
+long CleanBound(long latency) { return 2L * LatencyDetector::kWindowFrames + 2 * latency; }
 
 }  // namespace
 
@@ -125,7 +149,7 @@ TEST(LatencyDetector, ResetAndStartKeepNothingOfAnEarlierMeasurement) {
 
   Rig used(256, 300, 2.0);
   used.det.Reset(64);
-  StartAndHandOn(used.det);
+  StartAndHandOn(used.det, 64);
   // Too early to be the impulse: the try is spoilt and runs out.
   used.det.ProcessSample(3.0, 3.0);
   for (int i = 0; i < 64 + LatencyDetector::kWindowFrames; ++i) used.det.ProcessSample(0.0, 0.0);
@@ -155,7 +179,7 @@ TEST(LatencyDetector, InactiveChangesNothing) {
 TEST(LatencyDetector, ResetDuringAMeasurementEndsItWithoutResult) {
   LatencyDetector d;
   d.Reset(64);
-  StartAndHandOn(d);
+  StartAndHandOn(d, 64);
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
   d.Reset(32);
   EXPECT_EQ(d.mActive, 0);
@@ -168,44 +192,49 @@ TEST(LatencyDetector, ResetDuringAMeasurementEndsItWithoutResult) {
 TEST(LatencyDetector, TakeRequestHandsOnAndZeroesTheCount) {
   LatencyDetector d;
   d.Reset(64);
-  EXPECT_EQ(d.TakeRequest(), kLinkNormal);  // idle
+  EXPECT_EQ(d.TakeRequest(64), kLinkNormal);  // idle
   EXPECT_EQ(d.mRequestedState, kLinkNormal);
   // Blocks below kEarlyFrames: silence first, the impulse after the lead-in.
   d.Start();
   EXPECT_EQ(d.mLeadIn, LatencyDetector::kEarlyFrames - 64);
-  EXPECT_EQ(d.TakeRequest(), kLinkSilence);
+  EXPECT_EQ(d.TakeRequest(64), kLinkSilence);
   d.Reset(LatencyDetector::kEarlyFrames);
   d.Start();
   EXPECT_EQ(d.mLeadIn, 0);
   d.mCount = 50;
-  EXPECT_EQ(d.TakeRequest(), kLinkImpulse);
+  // The start offset is the hand-on block's, not the block size at the reset.
+  EXPECT_EQ(d.TakeRequest(480), kLinkImpulse);
   EXPECT_EQ(d.mCount, 0);
+  EXPECT_EQ(d.mStartOffset, 480);
+  EXPECT_EQ(d.mTries, 1);
   EXPECT_EQ(d.mRequestedState, kLinkSilence);
   d.mCount = 50;
-  EXPECT_EQ(d.TakeRequest(), kLinkSilence);
+  EXPECT_EQ(d.TakeRequest(512), kLinkSilence);
   EXPECT_EQ(d.mCount, 50);  // only an impulse request zeroes it
+  EXPECT_EQ(d.mStartOffset, 480);
   d.Cancel();
   EXPECT_EQ(d.mActive, 0);
   EXPECT_EQ(d.mDone, 0);
   EXPECT_EQ(d.mRequestedState, kLinkNormal);
 }
 
-// Sender before receiver, blocks of n, start offset n, a chain of latency L that raises the
-// impulse above 1.0: the impulse arrives at count n + L and the result is L.
+// Sender before receiver, blocks of n, a chain of latency L that raises the impulse above
+// 1.0: the impulse arrives at count n + L, a second impulse confirms it, the result is L.
 TEST(LatencyDetector, MeasuresTheChainLatency) {
   for (int n : {1, 7, 64, 512, 1024}) {
     for (int L : {1, 2, 100, 1000, 4096, 176400}) {
       SCOPED_TRACE(testing::Message() << "block " << n << " latency " << L);
       Rig rig(n, L, 2.0);
-      EXPECT_EQ(rig.Measure(1 + (LatencyDetector::kEarlyFrames + L + 3 * n) / n), L);
+      EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 2L * L + 6 * n) / n), L);
       EXPECT_TRUE(rig.ended);
       EXPECT_EQ(rig.det.mActive, 0);
       EXPECT_EQ(rig.det.mRequestedState, kLinkNormal);
       EXPECT_EQ(rig.det.mFound, 1);
       // The first try listens a window past the impulse's earliest arrival, so even the
-      // longest chain is found on it.
-      EXPECT_EQ(rig.det.mTries, 0);
+      // longest chain is found on it; the second confirms it.
+      EXPECT_EQ(rig.det.mTries, 2);
       EXPECT_EQ(rig.det.mPeak, 2.0);
+      EXPECT_LE(rig.framesRun, CleanBound(L));
     }
   }
 }
@@ -222,14 +251,182 @@ TEST(LatencyDetector, MeasuresExactlyAtTheCornersOfBlockLatencyAndGain) {
       {8192, 176400, 2.0}, {2048, 176200, 2.0}, {1000, 176000, 1.0}, {1000, 176399, 1.0},
       {1000, 176400, 1.0}, {8192, 176400, 1.0}, {8192, 176400, 1e-8}, {8192, 0, 1e-8},
       {8192, 8191, 1.0},   {8192, 8192, 2.0},   {1, 176400, 1.0},    {1, 176400, 1e-8},
-      {1, 0, 1.0},         {7, 176399, 2.0}, {4096, 173000, 0.5}, {8191, 1, 1e-8},
+      {1, 0, 1.0},         {7, 176399, 2.0},    {4096, 173000, 0.5}, {8191, 1, 1e-8},
+      {512, 300, 4.0},     {512, 300, 0.001},  // +12 dB and -60 dB
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "block " << c.n << " latency " << c.L << " gain " << c.gain);
     Rig rig(c.n, c.L, c.gain);
     EXPECT_EQ(rig.Measure(Bound(c.n) / c.n + 2), c.L);
     EXPECT_EQ(rig.det.mFound, 1);
+    EXPECT_LE(rig.framesRun, CleanBound(c.L));
+  }
+}
+
+namespace {
+const double kPi = 3.141592653589793;
+double Noise(long f) {
+  // Uniform in [-1, 1], reproducible.
+  uint32_t h = static_cast<uint32_t>(f) * 2654435761u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return static_cast<double>(h) / 4294967295.0 * 2.0 - 1.0;
+}
+}  // namespace
+
+// What used to give a confident wrong number, each through the same host loop: programme
+// still in the chain at the click, programme on the receiver's own track with no path from
+// the sender, a chain longer than the delay lines hold (an impulse of one try landing in the
+// next), a short host block right after the hand-on. Each gives the latency or nothing.
+TEST(LatencyDetector, ConfirmsOnlyTheChainsLatency) {
+  struct Case {
+    const char* name;
+    int n;
+    long L;
+    double gain;
+    double (*programme)(long);  // in the chain before the click
+    long prerollBlocks;
+    double (*own)(long);  // on the receiver's track
+    std::vector<int> firstBlocks;
+    int expected;  // -1: nothing found
+  };
+  const auto sine60 = [](long f) { return 0.5 * std::sin(2.0 * kPi * 60.0 * f / 44100.0); };
+  const auto noise = [](long f) { return 0.5 * Noise(f); };
+  const auto quietNoise = [](long f) { return 0.017 * Noise(f + 12345); };
+  const double nine = std::pow(10.0, 9.0 / 20.0);
+  const Case cases[] = {
+      {"sine +3 dBFS at the click", 1000, 3000, nine, sine60, 0, nullptr, {}, 3000},
+      {"sine, two blocks in", 1000, 3000, nine, sine60, 2, nullptr, {}, 3000},
+      {"noise burst through +12 dB", 512, 20000, 4.0, noise, 20, nullptr, {}, 20000},
+      {"sine through unity", 1000, 3000, 1.0, [](long f) { return std::sin(f * 0.01); }, 4,
+       nullptr, {}, 3000},
+      {"no path, noise on the receiver", 512, 300, 0.0, nullptr, 0, quietNoise, {}, -1},
+      {"chain of 192000 at +6 dB", 512, 192000, 2.0, nullptr, 0, nullptr, {}, -1},
+      {"chain of 192000 at unity", 8192, 192000, 1.0, nullptr, 0, nullptr, {}, -1},
+      {"a 480-frame block at the hand-on", 512, 1000, 2.0, nullptr, 0, nullptr, {480}, 1000},
+      {"short blocks, then long", 512, 1000, 2.0, nullptr, 0, nullptr, {480, 100, 7}, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.n, c.L, c.gain);
+    rig.programme = c.programme;
+    rig.ownProgramme = c.own;
+    rig.firstBlocks = c.firstBlocks;
+    rig.Preroll(c.prerollBlocks);
+    const int got = rig.Measure(Bound(c.n) / c.n + 2);
+    EXPECT_TRUE(rig.ended);
     EXPECT_LE(rig.framesRun, Bound(c.n));
+    if (c.expected < 0) {
+      EXPECT_EQ(rig.det.mFound, 0) << got;
+    } else {
+      EXPECT_EQ(got, c.expected);
+      EXPECT_EQ(rig.det.mFound, 1);
+    }
+  }
+}
+
+// Chains longer than a try: an impulse of ours lands in a later try and may be detected. Its
+// confirmation must not be another impulse of ours that lands as far behind the
+// confirmation's own hand-on: the latencies here were confirmed wrongly (as 177398 and
+// 177399) while the confirmation went out at the spacing of two earlier impulses.
+TEST(LatencyDetector, NoEchoOfAnEarlierImpulseIsConfirmed) {
+  struct Case {
+    int n;
+    long L;
+  };
+  const Case cases[] = {{1000, 356398}, {1000, 356399}, {512, 355574}, {512, 355575}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.n << " latency " << c.L);
+    Rig rig(c.n, c.L, 2.0);
+    rig.Measure(Bound(c.n) / c.n + 2);
+    EXPECT_TRUE(rig.ended);
+    EXPECT_EQ(rig.det.mFound, 0) << rig.result;
+    EXPECT_LE(rig.framesRun, Bound(c.n));
+  }
+  // And over the range, sparsely: never a result but the chain's own, clamped later.
+  for (int n : {64, 1000, 8192}) {
+    for (long L = 176401; L < 400000; L += 9973) {
+      SCOPED_TRACE(testing::Message() << "block " << n << " latency " << L);
+      Rig rig(n, L, 2.0);
+      const int got = rig.Measure(Bound(n) / n + 2);
+      EXPECT_TRUE(rig.ended);
+      if (rig.det.mFound) {
+        EXPECT_EQ(got, L);
+      }
+      EXPECT_LE(rig.framesRun, Bound(n));
+    }
+  }
+}
+
+// A detection is confirmed only by a frame at the same count, nothing above the threshold
+// before it, and as loud as the detection (within 1 dB): a louder burst of programme that
+// fell on the count, or an impulse of ours where the programme was, confirms nothing.
+TEST(LatencyDetector, ConfirmationNeedsTheSameCountAndLevel) {
+  struct Case {
+    const char* name;
+    int earlyAt;          // a frame above the threshold before the count (-1: none)
+    int confirmAt;        // where the confirming frame sounds (-1: nowhere)
+    double confirmLevel;  // its mean magnitude; the detection's is 1.5
+    bool confirmed;
+  };
+  const Case cases[] = {
+      {"same count and level", -1, 100, 1.5, true},
+      {"1 dB louder", -1, 100, 1.5 * 1.12, true},
+      {"1 dB quieter", -1, 100, 1.5 / 1.12, true},
+      {"louder by 2.5 dB", -1, 100, 2.0, false},
+      {"quieter by 6 dB", -1, 100, 0.75 + 0.26, false},
+      {"a frame later", -1, 101, 1.5, false},
+      {"a frame earlier", -1, 99, 1.5, false},
+      {"nothing at all", -1, -1, 0.0, false},
+      {"something before it", 40, 100, 1.5, false},
+      {"something before the start offset", -10, 100, 1.5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LatencyDetector d;
+    d.Reset(64);
+    StartAndHandOn(d, 64);
+    SilenceUntil(d, 100);
+    d.ProcessSample(1.5, 1.5);
+    ASSERT_EQ(d.mActive, 1);
+    EXPECT_EQ(d.mCandidate, 100);
+    EXPECT_EQ(d.mFound, 0);
+    EXPECT_EQ(d.mRequestedState, kLinkImpulse);  // at once
+    // The rest of the detected impulse, before the next hand-on, spoils nothing.
+    d.ProcessSample(1.2, 1.2);
+    EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
+    EXPECT_EQ(d.mConfirming, 1);
+    if (c.earlyAt != -1) {
+      SilenceUntil(d, c.earlyAt);
+      d.ProcessSample(1.5, 1.5);
+    }
+    if (c.confirmAt >= 0) {
+      SilenceUntil(d, c.confirmAt);
+      d.ProcessSample(c.confirmLevel, c.confirmLevel);
+    }
+    SilenceUntil(d, 200);
+    EXPECT_EQ(d.mFound, c.confirmed ? 1 : 0);
+    EXPECT_EQ(d.mActive, c.confirmed ? 0 : 1);
+    if (c.confirmed) {
+      EXPECT_EQ(d.mResult, 100);
+      continue;
+    }
+    // Not confirmed: the try runs out a window after its hand-on, and the next try's impulse
+    // is asked for; nothing heard meanwhile counts.
+    d.ProcessSample(3.0, 3.0);
+    while (d.mRequestedState != kLinkImpulse) {
+      ASSERT_LT(d.mQuietCount, 64 + LatencyDetector::kWindowFrames);
+      d.ProcessSample(0.0, 0.0);
+    }
+    EXPECT_EQ(d.mCount, 64 + LatencyDetector::kWindowFrames);
+    EXPECT_EQ(d.mThresholdDb, 0.0);  // a try that did not confirm leaves the threshold
+    EXPECT_EQ(d.mCandidate, -1);
+    EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
+    EXPECT_EQ(d.mConfirming, 0);
+    SilenceUntil(d, 100);
+    d.ProcessSample(1.5, 1.5);
+    EXPECT_EQ(d.mCandidate, 100);
   }
 }
 
@@ -251,7 +448,7 @@ TEST(LatencyDetector, LoudProgrammeInTheChainIsWaitedOut) {
   const double oneDb = std::pow(10.0, 1.0 / 20.0);
   const Case cases[] = {
       {512, 300, oneDb, sine}, {512, 300, 2.0, noise}, {64, 2000, oneDb, sine},
-      {8192, 176400, 2.0, noise}, {512, 300, 1.0, noise},  // unity: needs the third try
+      {8192, 176400, 2.0, noise}, {512, 300, 1.0, noise},  // unity: needs a later try
       // Small blocks: the lead-in hears the programme before the impulse is asked for.
       {1, 300, oneDb, sine},    {8, 5000, oneDb, sine},    {2, 5, oneDb, sine},
   };
@@ -282,7 +479,9 @@ TEST(LatencyDetector, EndsWithinItsBoundWhenNothingIsFound) {
     EXPECT_EQ(mute.Measure(Bound(n) / n + 2), 0);
     EXPECT_TRUE(mute.ended);
     EXPECT_EQ(mute.det.mFound, 0);
-    EXPECT_GE(mute.framesRun, 3L * (n + LatencyDetector::kWindowFrames));
+    EXPECT_EQ(mute.det.mTries, 4);  // the fifth impulse is kept for a confirmation
+    EXPECT_GE(mute.framesRun, 4L * (n + LatencyDetector::kWindowFrames));
+    EXPECT_LE(mute.framesRun, Bound(n));
   }
 }
 
@@ -293,7 +492,7 @@ TEST(LatencyDetector, TwoMeasurementsInARow) {
   EXPECT_EQ(rig.det.mPeak, 2.0);
   rig.gain = 0.5;
   EXPECT_EQ(rig.Measure(Bound(512) / 512 + 2), 700);
-  EXPECT_EQ(rig.det.mTries, 1);
+  EXPECT_EQ(rig.det.mTries, 3);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.5) - 0.001, 1e-12);
   EXPECT_EQ(rig.det.mFound, 1);
 }
@@ -308,16 +507,21 @@ TEST(LatencyDetector, ResetKeepsTheResultAndThePeak) {
   EXPECT_EQ(rig.det.mStartOffset, 128);
 }
 
-// A chain of latency 0: the detection falls exactly on the start offset, and the
-// measurement ends with the result 0.
+// A chain of latency 0: the detection falls exactly on the start offset, and its
+// confirmation ends the measurement with the result 0.
 TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
   Rig rig(256, 0, 2.0);
   EXPECT_EQ(rig.Measure(10), 0);
   EXPECT_TRUE(rig.ended);
+  EXPECT_EQ(rig.det.mFound, 1);
 
   LatencyDetector d;
   d.Reset(64);
-  StartAndHandOn(d);
+  StartAndHandOn(d, 64);
+  for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
+  d.ProcessSample(1.5, 1.5);
+  EXPECT_EQ(d.mCandidate, 0);
+  EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
   for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(1.5, 1.5);
   EXPECT_EQ(d.mActive, 0);
@@ -327,17 +531,17 @@ TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
 }
 
 // Unity gain: the first impulse (x = 1.0) is not above 0 dB; after the first window a new
-// impulse is requested and judged against -0.001 dB, which gives L.
+// impulse is requested and judged against -0.001 dB, which gives L, and a third confirms it.
 TEST(LatencyDetector, UnityGainNeedsTheSecondTry) {
   const int n = 512, L = 300;
   Rig rig(n, L, 1.0);
-  const int got = rig.Measure(2 + (177400 + L + 4 * n) / n);
+  const int got = rig.Measure(2 + (177400 + 2 * L + 6 * n) / n);
   EXPECT_TRUE(rig.ended);
   EXPECT_EQ(got, L);
   EXPECT_GT(rig.framesRun, 177400);
   EXPECT_EQ(rig.det.mThresholdDb, LinearToDb(1.0) - 0.001);
   EXPECT_EQ(rig.det.mThresholdDb, -0.001);
-  EXPECT_EQ(rig.det.mTries, 1);
+  EXPECT_EQ(rig.det.mTries, 3);
 }
 
 // A detection before the impulse can have arrived is something else in the chain: the
@@ -346,7 +550,7 @@ TEST(LatencyDetector, UnityGainNeedsTheSecondTry) {
 TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   LatencyDetector d;
   d.Reset(64);
-  StartAndHandOn(d);
+  StartAndHandOn(d, 64);
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(-3.0, 1.0);  // mean magnitude 2.0 > 1.0
   EXPECT_EQ(d.mResult, 0);
@@ -357,6 +561,7 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   for (int i = 11; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(2.5, 2.5);  // where an impulse 40 late would be: not trusted
   EXPECT_EQ(d.mActive, 1);
+  EXPECT_EQ(d.mCandidate, -1);
   for (int i = 64 + 41; i < 64 + LatencyDetector::kWindowFrames - 1; ++i) {
     d.ProcessSample(0.0, 0.0);
     ASSERT_EQ(d.mRequestedState, kLinkSilence);
@@ -366,7 +571,11 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   EXPECT_EQ(d.mTries, 1);
   EXPECT_EQ(d.mThresholdDb, 0.0);  // the spoilt try's loudness is not the impulse's
   EXPECT_EQ(d.mPeak, 0.0);
-  d.TakeRequest();
+  d.TakeRequest(64);
+  for (int i = 0; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
+  d.ProcessSample(2.5, 2.5);
+  EXPECT_EQ(d.mCandidate, 40);
+  d.TakeRequest(64);
   for (int i = 0; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(2.5, 2.5);
   EXPECT_EQ(d.mResult, 40);
@@ -374,16 +583,17 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   EXPECT_EQ(d.mActive, 0);
 }
 
-// Three windows without a detection: tries 1, 2, then 0 as the measurement ends with 0.
-TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
+// Four windows without a detection: the fifth impulse is kept for a confirmation, so the
+// measurement ends with nothing found.
+TEST(LatencyDetector, FourWindowsWithoutDetection) {
   LatencyDetector d;
   d.Reset(128);
-  StartAndHandOn(d);
+  StartAndHandOn(d, 128);
   for (int i = 1; i < 128 + 177400; ++i) {
     d.ProcessSample(0.0, 0.0);
     ASSERT_EQ(d.mQuietCount, i);
   }
-  EXPECT_EQ(d.mTries, 0);
+  EXPECT_EQ(d.mRequestedState, kLinkSilence);
   d.ProcessSample(0.0, 0.0);  // a window past the start offset ends the first try
   EXPECT_EQ(d.mTries, 1);
   EXPECT_EQ(d.mQuietCount, 0);
@@ -396,15 +606,14 @@ TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
   EXPECT_EQ(d.mActive, 1);
   EXPECT_EQ(d.mPeak, 0.0);
   EXPECT_EQ(d.mSpoilt, 1);
-  d.TakeRequest();
-  for (int i = 0; i < 128 + 177400; ++i) d.ProcessSample(0.0, 0.0);
-  EXPECT_EQ(d.mTries, 2);
-  EXPECT_EQ(d.mActive, 1);
-  d.TakeRequest();
-  for (int i = 0; i < 128 + 177399; ++i) d.ProcessSample(0.0, 0.0);
-  EXPECT_EQ(d.mActive, 1);
-  d.ProcessSample(0.0, 0.0);
-  EXPECT_EQ(d.mTries, 0);
+  for (int t = 2; t <= 4; ++t) {
+    SCOPED_TRACE(t);
+    d.TakeRequest(128);
+    EXPECT_EQ(d.mTries, t);
+    for (int i = 0; i < 128 + 177399; ++i) d.ProcessSample(0.0, 0.0);
+    EXPECT_EQ(d.mActive, 1);
+    d.ProcessSample(0.0, 0.0);
+  }
   EXPECT_EQ(d.mActive, 0);
   EXPECT_EQ(d.mResult, 0);
   EXPECT_EQ(d.mFound, 0);
@@ -412,9 +621,9 @@ TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
 
   // The same through the host loop with a chain that silences everything.
   Rig rig(512, 100, 0.0);
-  EXPECT_EQ(rig.Measure(3 * 177400 / 512 + 10), 0);
+  EXPECT_EQ(rig.Measure(Bound(512) / 512 + 2), 0);
   EXPECT_TRUE(rig.ended);
-  EXPECT_GE(rig.framesRun, 3 * 177400);
+  EXPECT_GE(rig.framesRun, 4 * 177400);
 }
 
 // After a silent first window the threshold is -144.001 dB (linear 0.0): any non-zero
@@ -422,11 +631,15 @@ TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
 TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
   LatencyDetector d;
   d.Reset(16);
-  StartAndHandOn(d);
+  StartAndHandOn(d, 16);
   for (int i = 0; i < 16 + 177400; ++i) d.ProcessSample(0.0, 0.0);
   ASSERT_EQ(d.mTries, 1);
-  d.TakeRequest();
+  d.TakeRequest(16);
   for (int i = 0; i < 16 + 5; ++i) d.ProcessSample(0.0, 0.0);
+  d.ProcessSample(1e-300, 0.0);
+  EXPECT_EQ(d.mCandidate, 5);
+  d.TakeRequest(16);
+  SilenceUntil(d, 5);
   d.ProcessSample(1e-300, 0.0);
   EXPECT_EQ(d.mResult, 5);
   EXPECT_EQ(d.mActive, 0);
@@ -436,22 +649,25 @@ TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
 // magnitude seen, so the same impulse is then detected.
 TEST(LatencyDetector, QuietChainIsDetectedOnTheSecondTry) {
   Rig rig(64, 50, 0.3);
-  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 50 + 4 * 64) / 64), 50);
+  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 100 + 8 * 64) / 64), 50);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.3) - 0.001, 1e-12);
 }
 
 TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   LatencyDetector d;
   d.Reset(4);
-  StartAndHandOn(d);
+  StartAndHandOn(d, 4);
   std::vector<double> l(32, 0.0), r(32, 0.0);
-  l[10] = 3.0;  // mean magnitude 1.5 on frame 10: count 10, result 6
+  l[10] = 3.0;  // mean magnitude 1.5 on frame 10: count 10, candidate 6
+  EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 32);
+  EXPECT_EQ(d.mCandidate, 6);
+  EXPECT_EQ(d.TakeRequest(4), kLinkImpulse);
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 11);
   EXPECT_EQ(d.mActive, 0);
   EXPECT_EQ(d.mResult, 6);
   EXPECT_EQ(d.mCount, 11);
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 0);  // inactive: nothing consumed
-  StartAndHandOn(d);
+  StartAndHandOn(d, 4);
   EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 7), 7);  // still running
   EXPECT_EQ(d.ProcessBlock(r.data(), r.data(), 0), 0);
   EXPECT_EQ(d.mCount, 7);
@@ -462,13 +678,12 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
 TEST(LatencyDetector, NonFiniteFramesAreSilence) {
   LatencyDetector d;
   d.Reset(64);
-  StartAndHandOn(d);
+  StartAndHandOn(d, 64);
   for (int i = 0; i < 100; ++i) d.ProcessSample(i % 2 ? HUGE_VAL : std::nan(""), -HUGE_VAL);
   EXPECT_EQ(d.mActive, 1);
   EXPECT_EQ(d.mRequestedState, LatencyDetector::kRequestSilence);
   EXPECT_EQ(d.mPeak, 0.0);
   EXPECT_EQ(d.mCount, 100);
   d.ProcessSample(1.5, 1.5);
-  EXPECT_EQ(d.mActive, 0);
-  EXPECT_EQ(d.mResult, 100 - 64);
+  EXPECT_EQ(d.mCandidate, 100 - 64);
 }

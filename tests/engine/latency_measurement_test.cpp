@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/editor_layout.h"
+#include "editor/click_controls.h"
 #include "kit/icontrol.h"
 #include "kit/igraphics.h"
 #include "support/pair_rig.h"
@@ -156,10 +158,18 @@ TEST(LatencyMeasurementEnd, GainDifferenceReadsAsWithoutAMeasurement) {
   }
 }
 
+IColor PostColour(Mevox& plug) {
+  auto* d = dynamic_cast<ITextControl2*>(plug.GetGUI()->GetControl(plug.DisplayControl(4)));
+  IText style;
+  EXPECT_TRUE(d->ReadTextStyle(&style));
+  return style.mTextColor;
+}
+
 // A measurement stopped 0, 1 or 2 blocks after its start, while its impulse is still on its
-// way through a chain longer than a block, never lets that impulse out: with the latency
-// known the receiver mutes until it is through, and with it unknown the restarted fade-in
-// keeps it below the signal.
+// way through a chain longer than a block, never lets that impulse out, into the output or
+// into the post-FX meter (in Max Peak it would turn the post-FX display red), whatever the
+// Latency says: the receiver mutes until the longest chain the delay lines hold can have
+// brought it back, then fades in.
 TEST(LatencyAction, StopRightAfterStartLetsNoImpulseThrough) {
   for (int knownLatency : {0, 1500}) {
     for (int blocks = 0; blocks <= 2; ++blocks) {
@@ -171,6 +181,7 @@ TEST(LatencyAction, StopRightAfterStartLetsNoImpulseThrough) {
       // Output at the input's level.
       Automate(r, kLevelMatch, kMatchManual);
       Automate(r, kGainDiffStore, kSixDb);
+      Automate(r, kRMS_Mode, kMaxPeak);
       Automate(r, kLatency, knownLatency);
       rig.Render(4096);
       rig.ResetStats();
@@ -178,9 +189,12 @@ TEST(LatencyAction, StopRightAfterStartLetsNoImpulseThrough) {
       rig.Render(512 * blocks);
       r.OnParameterChange(kActionMeasureLatency);
       ASSERT_FALSE(r.MeasuringLatency());
-      rig.Render(48000);
+      for (int second = 0; second < 10; ++second) {
+        rig.Render(48000);
+        EXPECT_EQ(PostColour(r), DisplayGrey()) << second;
+      }
       EXPECT_LE(rig.OutputPeak(), rig.InputPeak());
-      EXPECT_GT(rig.OutputPeak(), 0.0);
+      EXPECT_GT(rig.OutputPeak(), 0.5 * rig.InputPeak());
     }
   }
 }
@@ -201,6 +215,10 @@ TEST(LatencyMeasurementEnd, ClearsTheMetersAndFadesInOverFiveSeconds) {
   ASSERT_TRUE(r.MeasuringLatency());
   ASSERT_EQ(Internals(r).mPostMeter.mCount, 512);
   Internals(r).mPreMaxLoudness = 0.5;
+  // The impulse is detected in the second block, and the one asked for then confirms it in
+  // the fourth.
+  rig.Render(2 * 512);
+  ASSERT_TRUE(r.MeasuringLatency());
   rig.Render(512);
   ASSERT_FALSE(r.MeasuringLatency());
   // The measurement ended on the impulse's frame, the first of this block to sound.
@@ -260,7 +278,9 @@ namespace {
 
 // The longest a measurement may take, in frames of linked, active receiver blocks.
 int64_t MeasurementBound(int block) {
-  return 3 * (int64_t{block} + LatencyDetector::kWindowFrames) + 2 * int64_t{block - 1};
+  return std::max(0, LatencyDetector::kEarlyFrames - block) + (block - 1) +
+         5 * (int64_t{block} + LatencyDetector::kWindowFrames) + 4 * int64_t{block - 1} +
+         7 * int64_t{block};
 }
 
 // Renders until the measurement ends, at most the bound and a block; returns the frames.
@@ -441,6 +461,160 @@ TEST(LatencyMeasurementEnd, LeavesTheModesGreys) {
     EXPECT_EQ(g->GetControl(20)->IsDimmed(), c.match == kMatchGainStage);
     EXPECT_FALSE(g->GetControl(9)->IsDimmed());
   }
+}
+
+}  // namespace
+
+namespace {
+
+bool ButtonLit(Mevox& r) {
+  return r.GetGUI()->GetControl(Internals(r).mLatencyButton)->mNormValue.Load() != 0.0;
+}
+
+// A measurement stopped while its impulse is on its way through a +12 dB chain of 44100
+// samples, by the button, Active off, a move of role or channel or a stream reset: the
+// instance's output stays silent until the longest latency the delay lines hold and two
+// blocks have passed since the impulse was handed on, then fades in; the impulse never
+// comes out, nothing is applied, and the view is the one of no measurement.
+TEST(LatencyMeasurementInterrupted, NoImpulseComesOutAfterAStop) {
+  enum How { kCancel, kActiveOff, kRole, kChannel, kStreamReset };
+  for (How how : {kCancel, kActiveOff, kRole, kChannel, kStreamReset}) {
+    SCOPED_TRACE(how);
+    PairRig rig(512);
+    rig.SetChain(12.0, 44100);
+    rig.SetSource(NoiseSource(0.01));
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kLatency, 123);
+    rig.Render(48000);
+    r.OnParameterChange(kActionMeasureLatency);
+    rig.Render(512);  // the impulse is handed on in this block
+    ASSERT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkImpulse);
+    rig.Render(512);
+    switch (how) {
+      case kCancel: r.OnParameterChange(kActionMeasureLatency); break;
+      case kActiveOff: Automate(r, kActive, 0); break;
+      case kRole: Automate(r, kMode, kSender); break;
+      case kChannel: Automate(r, kLinkChannel, 5); break;
+      case kStreamReset:
+        rig.mSender->WrapperSetUp(256, 2, 2, 48000.0);
+        r.WrapperSetUp(256, 2, 2, 48000.0);
+        rig.mBlock = 256;
+        break;
+    }
+    EXPECT_FALSE(r.MeasuringLatency());
+    EXPECT_FALSE(ButtonLit(r));
+    EXPECT_EQ(r.Latency(), 123);
+    if (how != kRole) {
+      EXPECT_FALSE(r.GetGUI()->GetControl(9)->IsDimmed());
+      EXPECT_TRUE(r.GetGUI()->GetControl(15)->IsDimmed());  // EBU R128 SL's own grey
+    }
+    // Silent until 176400 frames and two blocks past the hand-on (1024 frames ago).
+    rig.ResetStats();
+    int64_t frames = 1024;
+    while (frames + rig.mBlock <= kMaxDelaySamples + 2 * 512) {
+      rig.Render(rig.mBlock);
+      frames += rig.mBlock;
+    }
+    EXPECT_EQ(rig.OutputPeak(), 0.0);
+    // Then the programme (matched down in the processed cases), never the impulse (4.0
+    // behind the chain).
+    rig.Render(5 * 48000);
+    EXPECT_GT(rig.OutputPeak(), 0.005);
+    EXPECT_LE(rig.OutputPeak(), 0.04 + 1e-6);
+  }
+}
+
+// While a measurement runs the output is silent whatever the link says: the sender gone
+// quiet (unlinked) or Active off do not let the chain's output through.
+TEST(LatencyMeasurementInterrupted, OutputIsSilentWhileMeasuringUnlinked) {
+  MevoxPtr s = MakeInstance(512);
+  MevoxPtr r = MakeInstance(512);
+  ASSERT_EQ(r->Mode(), kReceiver);
+  r->OnParameterChange(kActionMeasureLatency);
+  std::vector<std::vector<float>> buffers(2, std::vector<float>(512, 0.5f));
+  RenderInPlace(*r, buffers);  // no sender block arrived
+  for (const auto& channel : buffers)
+    for (float x : channel) ASSERT_EQ(x, 0.0f);
+}
+
+// Active off during a measurement and on again long after: the mute and the fade-in ran in
+// rendered time meanwhile, so the chain plays at once at its level, with no dip.
+TEST(LatencyMeasurementInterrupted, ActiveOnLongAfterAStopPlaysAtOnce) {
+  PairRig rig(512);
+  rig.SetChain(-1.0, 300);
+  rig.SetSource(NoiseSource(0.1));
+  Mevox& r = *rig.mReceiver;
+  rig.Render(48000);
+  r.OnParameterChange(kActionMeasureLatency);
+  rig.Render(24000);
+  ASSERT_TRUE(r.MeasuringLatency());  // the unity-or-less chain needs a later try
+  Automate(r, kActive, 0);
+  rig.Render(12 * 48000);
+  Automate(r, kActive, 1);
+  rig.Render(512);
+  rig.ResetStats();
+  rig.Render(12000);
+  EXPECT_NEAR(rig.OutputRmsDb() - rig.InputRmsDb(), -1.0, 0.2);
+}
+
+// A receiver that leaves, moves or goes while the record still holds the silence or the
+// impulse its last block asked for sets it back to normal, measuring or not: the sender
+// plays its input again.
+TEST(LatencyMeasurementInterrupted, LeavingSetsTheRecordBackToNormal) {
+  enum How { kCancelThenRemove, kCancelThenMove, kMoveInTheImpulseBlock, kRemoveInTheImpulseBlock };
+  for (How how : {kCancelThenRemove, kCancelThenMove, kMoveInTheImpulseBlock,
+                  kRemoveInTheImpulseBlock}) {
+    SCOPED_TRACE(how);
+    MevoxPtr s = MakeInstance(512);
+    MevoxPtr r = MakeInstance(512);
+    ASSERT_EQ(r->Mode(), kReceiver);
+    std::vector<std::vector<float>> buffers;
+    const auto senderBlock = [&] {
+      buffers.assign(2, std::vector<float>(512, 0.25f));
+      RenderInPlace(*s, buffers);
+      return std::make_pair(buffers[0][0], buffers[0][100]);
+    };
+    const auto receiverBlock = [&] {
+      buffers.assign(2, std::vector<float>(512, 0.0f));
+      RenderInPlace(*r, buffers);
+    };
+    for (int i = 0; i < 4; ++i) {
+      senderBlock();
+      receiverBlock();
+    }
+    r->OnParameterChange(kActionMeasureLatency);
+    senderBlock();
+    receiverBlock();
+    ASSERT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkImpulse);
+    if (how == kCancelThenRemove || how == kCancelThenMove) {
+      senderBlock();
+      receiverBlock();
+      ASSERT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkSilence);
+      r->OnParameterChange(kActionMeasureLatency);
+      ASSERT_FALSE(r->MeasuringLatency());
+    }
+    if (how == kCancelThenMove || how == kMoveInTheImpulseBlock) Automate(*r, kLinkChannel, 2);
+    else r.reset();
+    EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
+    senderBlock();
+    EXPECT_EQ(senderBlock(), std::make_pair(0.25f, 0.25f));
+  }
+}
+
+// In manual match the post-FX difference is the level ratio over the gain difference, also
+// while a measurement feeds the meters silence: the silence floors over 2.0.
+TEST(LatencyMeasurement, ManualMatchDividesThePostDifferenceByTheGainDifference) {
+  PairRig rig(512);
+  rig.SetChain(6.0, 300);
+  rig.SetSource(NoiseSource(0.1));
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kLevelMatch, kMatchManual);
+  Automate(r, kGainDiffStore, kSixDb);
+  rig.Render(4096);
+  r.OnParameterChange(kActionMeasureLatency);
+  rig.Render(1024);
+  ASSERT_TRUE(r.MeasuringLatency());
+  EXPECT_NEAR(r.PostDiff(), 0.5, 1e-12);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(Lifecycle, BlockSizeChangeAloneReinitialisesAndEndsAMeasurement) {
   EXPECT_EQ(Internals(*plug).mLatencyDetector.mStartOffset, 256);
   EXPECT_EQ(Internals(*plug).mLatencyDetector.mActive, 0);
   EXPECT_EQ(Internals(*plug).mLatencyDetector.mRequestedState, kLinkNormal);
-  EXPECT_TRUE(plug->MeasuringLatency());  // the flag is the action's to clear
+  EXPECT_FALSE(plug->MeasuringLatency());  // ended as a stop ends it
 }
 
 // Constructions on several threads at once still pair up channel by channel: without the

@@ -148,6 +148,8 @@ TEST_F(LinkTableTest, NegativeCountIsNoInstance) {
 TEST_F(LinkTableTest, LastInstanceGoneClearsCountsButNotRecordState) {
   Add();
   Add();
+  // The receiver goes first: leaving, it sets a record it left at silence back to normal.
+  mPlugs.pop_back();
   LinkRecordFor(1).mLinkState.store(kLinkSilence);
   LinkRecordFor(1).mSenders.store(5);  // stale count, cleared by the next first claim
   mPlugs.clear();

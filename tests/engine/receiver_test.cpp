@@ -164,7 +164,8 @@ TEST_F(ReceiverTest, UnlinkedReceiverPassesItsInputAndMetersNothing) {
   RenderInPlace(*receiver, io);
   EXPECT_EQ(io[0][63], 0.5f);
   EXPECT_EQ(io[1][63], 0.1f);
-  EXPECT_EQ(Internals(*receiver).mFadeCounter, 1000);
+  // The fade runs on in rendered time, so it does not start over when a block arrives.
+  EXPECT_EQ(Internals(*receiver).mFadeCounter, 1000 - 64);
   EXPECT_EQ(Internals(*receiver).mPostMeter.mCount, 0);
 }
 

@@ -39,6 +39,7 @@ struct MevoxInternals {
         mDelayLine(plug.mDelayLine),
         mInverseDelay(plug.mInverseDelay),
         mMuteCounter(plug.mMuteCounter),
+        mImpulseFrames(plug.mImpulseFrames),
         mSampleRate(plug.mSampleRate),
         mBlockSize(plug.mBlockSize),
         mDisplayInterval(plug.mDisplayInterval),
@@ -107,6 +108,7 @@ struct MevoxInternals {
   DelayLine (&mDelayLine)[2];
   DelayLine& mInverseDelay;
   int& mMuteCounter;
+  int& mImpulseFrames;
   double& mSampleRate;
   int& mBlockSize;
   int& mDisplayInterval;

@@ -1,0 +1,181 @@
+// The latency measurement through mevox-host and the real bundle: the result is the chain's
+// latency or nothing, and no impulse of the measurement reaches the Receiver's output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/session_runner.h"
+
+namespace {
+
+// The Receiver's PDC button in its editor.
+const char kClick[] = "click R 255 73\n";
+
+// The last field of "print R levels": the latency.
+int LatencyOf(const std::string& levels) {
+  const size_t tab = levels.find_last_of('\t');
+  return tab == std::string::npos ? -1 : std::atoi(levels.c_str() + tab + 1);
+}
+
+// The largest magnitude of a file's samples from frame `from` on.
+double PeakFrom(const WavData& wav, size_t from) {
+  double peak = 0.0;
+  for (const auto& channel : wav.samples)
+    for (size_t i = from; i < channel.size(); ++i) peak = std::max(peak, std::fabs(double(channel[i])));
+  return peak;
+}
+
+double Db(double x) { return 20.0 * std::log10(x); }
+
+// The line of one control in "print NAME controls".
+std::string ControlLine(const std::string& out, int index) {
+  std::istringstream lines(out);
+  const std::string head = std::to_string(index) + "\t";
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, head.size(), head) == 0) return line;
+  return "";
+}
+
+// Programme in the chain at the click, programme on the Receiver's own track with no path
+// from the Sender, a chain longer than the delay lines hold, a short host block at the
+// hand-on: each measures the chain's latency or finds nothing and keeps the old one.
+TEST(HostLatency, MeasuresTheChainOrNothing) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int expected;
+  };
+  const std::string pair = "insert A mevox S\n";
+  const Case cases[] = {
+      {"sine lifted above 0 dBFS, click at once",
+       "rate 44100\nblock 1000\ntrack A stereo\nsignal A sine 60 -6\n" + pair +
+           "insert A gain 9\ninsert A delay 3000\ninsert A mevox R\n" + kClick + "render 40 s\n",
+       3000},
+      {"the same, two blocks in",
+       "rate 44100\nblock 1000\ntrack A stereo\nsignal A sine 60 -6\n" + pair +
+           "insert A gain 9\ninsert A delay 3000\ninsert A mevox R\nrender 2 blocks\n" + kClick +
+           "render 40 s\n",
+       3000},
+      {"a burst of noise still in the chain",
+       "track A stereo\n" + pair +
+           "insert A gain 12\ninsert A delay 20000\ninsert A mevox R\nrender 10 blocks\n"
+           "signal A noise -6\nrender 20 blocks\n" + kClick + "render 40 s\n",
+       20000},
+      {"no path, noise on the Receiver's track",
+       "track A stereo\n" + pair +
+           "track B stereo\nsignal B noise -40\ninsert B mevox R\nset R 2 300\nrender 1 s\n" +
+           kClick + "render 40 s\n",
+       300},
+      {"a chain longer than the delay lines hold",
+       "rate 192000\ntrack A stereo\n" + pair +
+           "insert A gain 6\ninsert A delay 192000\ninsert A mevox R\nset R 2 5000\n" + kClick +
+           "render 40 s\n",
+       5000},
+      {"a short block right after the hand-on",
+       "track A stereo\n" + pair +
+           "insert A gain 6\ninsert A delay 1000\ninsert A mevox R\nrender 10 blocks\n" + kClick +
+           "render 0.01 s\nrender 1 s\n",
+       1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunHost(c.script + "print R levels\nprint R controls\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LatencyOf(r.out.substr(0, r.out.find('\n'))), c.expected) << r.out;
+    // Ended: the button is dark.
+    EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t0"), std::string::npos) << ControlLine(r.out, 12);
+  }
+}
+
+// A measurement interrupted while its impulse is on its way through a +12 dB chain: by the
+// host's bypass of the Sender (the Receiver waits, silent), a second click, Active off, a
+// move of role or channel, the Sender's removal, a stream reset. The Receiver's output never
+// carries the impulse, and the post-FX display stays grey.
+TEST(HostLatency, NoImpulseReachesTheOutput) {
+  const TestFolder temp;
+  const char* const ways[] = {"bypass S on", "click R 255 73", "set R 5 0", "set R 0 0",
+                              "set R 1 5",   "remove S",       "block 256"};
+  for (const char* delay : {"44100", "176400"}) {
+    for (const char* way : ways) {
+      SCOPED_TRACE(std::string(way) + ", delay " + delay);
+      const std::string wav = temp.Path() + "out.wav";
+      const RunResult r = RunHost(
+          std::string("track A stereo\nsignal A noise -40\ninsert A mevox S\ninsert A gain 12\n"
+                      "insert A delay ") +
+          delay + "\ninsert A mevox R\nset R 3 5\nrender 5 s\noutput A " + wav + "\n" + kClick +
+          "render 2 blocks\n" + way + "\nrender 8 s\nprint R displays\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const WavData out = ReadWav(wav);
+      ASSERT_TRUE(out.read);
+      // Uniform noise at -40 dBFS RMS peaks at -35.2 dBFS, at -23.2 behind the chain.
+      EXPECT_LT(Db(PeakFrom(out, 0)), -23.0);
+      EXPECT_NE(r.out.find("4\t"), std::string::npos);
+      EXPECT_EQ(r.out.find("red"), std::string::npos) << r.out;
+    }
+  }
+}
+
+// Active off half a second into a measurement and on again 12 s later: the chain plays at
+// its level at once, with no dip and no fade starting then.
+TEST(HostLatency, ActiveOnLateGivesNoDip) {
+  const TestFolder temp;
+  const std::string wav = temp.Path() + "out.wav";
+  const RunResult r = RunHost(
+      "track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A gain -1\n"
+      "insert A delay 300\ninsert A mevox R\nrender 5 s\n" + std::string(kClick) +
+      "render 0.5 s\nset R 5 0\nrender 12 s\nset R 5 1\noutput A " + wav + "\nrender 1 s\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const WavData out = ReadWav(wav);
+  ASSERT_TRUE(out.read);
+  double sum = 0.0;
+  size_t n = 0;
+  for (const auto& channel : out.samples)
+    for (size_t i = 0; i < 4800; ++i, ++n) sum += double(channel[i]) * channel[i];
+  // Noise at -20 dBFS RMS through -1 dB, in the first 0.1 s after Active is on.
+  EXPECT_NEAR(10.0 * std::log10(sum / double(n)), -21.0, 0.5);
+}
+
+// A Receiver cancelled and removed with no block between, or moved in the block its impulse
+// was handed on: its Sender plays on.
+TEST(HostLatency, TheSenderPlaysAfterItsReceiverLeaves) {
+  const TestFolder temp;
+  for (const char* leave : {"render 1 s\nclick R 255 73\nremove R\n", "set R 1 2\nremove R\n"}) {
+    SCOPED_TRACE(leave);
+    const std::string wav = temp.Path() + "out.wav";
+    const RunResult r = RunHost(
+        "track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A gain -1\n"
+        "insert A delay 300\ninsert A mevox R\nrender 1 s\n" + std::string(kClick) +
+        "render 1 blocks\n" + leave + "render 1 s\noutput A " + wav + "\nrender 1 s\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavData out = ReadWav(wav);
+    ASSERT_TRUE(out.read);
+    EXPECT_NEAR(Db(PeakFrom(out, 0)), -16.2, 0.3);  // the noise's peak through -1 dB
+  }
+}
+
+// While a measurement runs, a window change in RMS mode keeps RMS WINDOW and INVERSE grey; a
+// stream reset ends the measurement as a stop: button dark, the modes' greys back, the old
+// Latency kept.
+TEST(HostLatency, TheViewFollowsTheMeasurement) {
+  const std::string head =
+      "track A stereo\ninsert A mevox S\ninsert A gain -1\ninsert A delay 300\n"
+      "insert A mevox R\nset R 2 123\nrender 1 s\n";
+  RunResult r = RunHost(head + "set R 3 0\n" + kClick + "set R 4 500\nprint R controls\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int control : {15, 20}) EXPECT_NE(ControlLine(r.out, control).find("dimmed"), std::string::npos) << control;
+  EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t1"), std::string::npos);
+
+  r = RunHost(head + kClick + "render 2 blocks\nblock 256\nrender 1 s\nprint R controls\n"
+                            "print R param 2\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t0"), std::string::npos);
+  for (int control : {9, 10, 20, 26}) EXPECT_NE(ControlLine(r.out, control).find("active"), std::string::npos) << control;
+  EXPECT_NE(ControlLine(r.out, 15).find("dimmed"), std::string::npos);  // EBU R128 SL's grey
+  EXPECT_NE(r.out.find("2\tLatency\t123\t"), std::string::npos) << r.out;
+}
+
+}  // namespace

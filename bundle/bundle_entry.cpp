@@ -19,7 +19,7 @@
 
 // The host's parts, the wrapper's calls and the link buffers hold the same number of frames: a
 // Sender's whole part reaches its Receiver.
-static_assert(kHostedMaxFramesPerPart == kWrapperMaxFramesPerCall);
+static_assert(kHostedMaxBlockFrames == kWrapperMaxFramesPerCall);
 static_assert(kWrapperMaxFramesPerCall == kLinkBufferFrames);
 
 namespace {

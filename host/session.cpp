@@ -193,7 +193,7 @@ bool Session::RenderBlocks(long long blocks, int frames, std::string* error) {
     // A plug-in takes a longer block in parts: each part goes through every track before the
     // next, so that a Sender's part reaches its Receiver before the Sender's next part.
     for (int done = 0; done < frames;) {
-      const int part = std::min(frames - done, kHostedMaxFramesPerPart);
+      const int part = std::min(frames - done, kHostedMaxBlockFrames);
       for (auto& track : mTracks) {
         float* buffers[2] = {nullptr, nullptr};
         for (int c = 0; c < track->mChannels; ++c)

@@ -64,7 +64,7 @@ class HostedEditorDelegate {
 // of instances passes one block at a time from the Sender to the Receiver, so a host renders
 // a longer block in parts of at most this many frames, each part through every track before
 // the next.
-constexpr int kHostedMaxFramesPerPart = 8192;
+constexpr int kHostedMaxBlockFrames = 8192;
 
 class HostedInstance {
  public:
@@ -72,7 +72,7 @@ class HostedInstance {
 
   // Set-up in the host's order; calling it again is a stream format change.
   virtual void SetUp(int blockFrames, int numInputs, int numOutputs, double rateHz) = 0;
-  // inputs and outputs may be the same memory. A render longer than kHostedMaxFramesPerPart
+  // inputs and outputs may be the same memory. A render longer than kHostedMaxBlockFrames
   // is processed in consecutive parts.
   virtual void Render(const float* const* inputs, float* const* outputs, int frames) = 0;
   // kHostedBypassControl or a parameter's control (kHostedFirstParamControl + its index, the

@@ -252,7 +252,7 @@ TEST_F(LinkTableTest, OccupancyFollowsJoinsAndLeavesBetweenIdleRefreshes) {
 }
 
 // The wrapper's parts fit the link buffers: a Sender's whole part reaches its Receiver.
-TEST(LinkBuffers, HoldTheLargestPartTheWrapperHandsOver) {
+TEST(LinkBuffers, HoldTheLongestBlockTheWrapperHandsOver) {
   EXPECT_EQ(kWrapperMaxFramesPerCall, kLinkBufferFrames);
   MevoxPtr plug = MakeInstance(kLinkBufferFrames + 1);
   EXPECT_EQ(plug->mBlockFrames, kLinkBufferFrames);

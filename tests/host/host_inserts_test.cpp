@@ -70,7 +70,7 @@ TEST(HostRender, ALongBlockGoesThroughEveryTrackInParts) {
       {"block 65536\nrender 1 blocks\n", std::vector<int>(8, 8192)},
       {"block 20000\nrender 0.5 s\n", {8192, 8192, 3616, 4000}},
   };
-  ASSERT_EQ(kHostedMaxFramesPerPart, 8192);
+  ASSERT_EQ(kHostedMaxBlockFrames, 8192);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.render);
     FakeBundle bundle;

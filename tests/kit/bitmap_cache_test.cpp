@@ -40,7 +40,7 @@ TEST_F(BitmapCacheTest, UnregisteredIdentUsesTheBuildBundle) {
   EXPECT_EQ(g->BundleFolderPath(), std::string(MEVOX_BUNDLE_DIR));
 }
 
-TEST_F(BitmapCacheTest, FileNameIsTheResourceNamedByItsLastPart) {
+TEST_F(BitmapCacheTest, FileNameIsTheResourceNamedByItsLastComponent) {
   ASSERT_TRUE(WriteStripPng(resources + "/knob.png", 8, 6, {IColor(255, 255, 0, 0)}));
   const IBitmapStrip strip = g->LoadBitmapResource(FreshBitmapId(), "resources/img/knob.png", 1);
   EXPECT_TRUE(strip.IsValid());

@@ -71,7 +71,7 @@ TEST(MakeFolderWithParents, LeavesFoldersThatExistAsTheyAre) {
   fs::permissions(base + "/closed", fs::perms(0700));
 }
 
-TEST(MakeFolderWithParents, FailsWhereAPartIsNoFolder) {
+TEST(MakeFolderWithParents, FailsWhereAComponentIsNoFolder) {
   const std::string base = Base("blocked");
   std::ofstream(base + "/file") << "not a folder";
   fs::create_symlink(base + "/nowhere", base + "/dangling");

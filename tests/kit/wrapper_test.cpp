@@ -81,7 +81,7 @@ TEST(Wrapper, RenderSplitsAtTheCurrentBlockSizeAfterItShrank) {
 
 // The plug-in is told the largest part it will get: the host's block, at most
 // kWrapperMaxFramesPerCall.
-TEST(Wrapper, TheBlockSizeThePluginIsToldIsTheLargestPart) {
+TEST(Wrapper, TheBlockSizeThePluginIsToldIsTheLongestCall) {
   const std::pair<int, int> kCases[] = {
       {1, 1}, {8191, 8191}, {8192, 8192}, {8193, 8192}, {65536, 8192}, {0, 1}, {-7, 1}};
   ASSERT_EQ(kWrapperMaxFramesPerCall, 8192);

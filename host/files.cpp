@@ -160,8 +160,8 @@ bool WriteWholeFile(const std::string& path, const std::string& text, std::strin
     why = std::strerror(errno);
     written = false;
   }
-  if (!written) unlink(partial.c_str());
-  ForgetPartialFile(partial);
+  if (written) ForgetPartialFile(partial);
+  else RemovePartialFile(partial);
   if (!written) *error = "cannot write " + Echo(path) + ": " + why;
   return written;
 }
@@ -191,6 +191,11 @@ void ForgetPartialFile(const std::string& partial) {
   for (ListedPartial& slot : gListedPartials)
     if (slot.state.load(std::memory_order_acquire) == kSlotListed && partial == slot.path)
       slot.state.store(kSlotFree, std::memory_order_release);
+}
+
+void RemovePartialFile(const std::string& partial) {
+  unlink(partial.c_str());
+  ForgetPartialFile(partial);
 }
 
 void RemovePartialFilesOnInterrupt() {

@@ -43,8 +43,10 @@ bool WriteWholeFile(const std::string& path, const std::string& text, std::strin
 // file is created exclusively without following a link, so nothing already there (a link, a
 // second name of another file) is ever written through. The descriptor, or -1 with the reason.
 int CreatePartialFile(const std::string& partial, std::string* why);
-// Takes partial off the list, once it has been renamed or removed.
+// Takes partial off the list, once it has been renamed.
 void ForgetPartialFile(const std::string& partial);
+// Removes partial and takes it off the list: a writer that gives up.
+void RemovePartialFile(const std::string& partial);
 // Removes the listed partial files before the process dies of SIGINT or SIGTERM (a signal
 // ignored when the program started stays ignored). For the program only: it takes the signals.
 void RemovePartialFilesOnInterrupt();

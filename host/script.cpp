@@ -143,6 +143,18 @@ std::string Echo(const std::string& text) {
   return shown;
 }
 
+std::string UnknownName(const char* kind, const std::string& name) {
+  return std::string("unknown ") + kind + " '" + Echo(name) + "'";
+}
+
+std::string TakenName(const char* kind, const std::string& name) {
+  return std::string(kind) + " '" + Echo(name) + "' exists already";
+}
+
+std::string NotAPlugin(const std::string& name) {
+  return "'" + Echo(name) + "' is not a plug-in instance";
+}
+
 std::string WordsSaid(const ScriptLine& line, size_t first) {
   std::string said;
   for (size_t i = first; i < line.words.size(); ++i) {

@@ -37,6 +37,12 @@ bool ParseInt(const std::string& text, long long* value);
 // makes a short message.
 constexpr size_t kEchoChars = 200;
 std::string Echo(const std::string& text);
+// A name's refusals, the same whether the check before the run or the run finds them: "unknown
+// KIND 'NAME'", "KIND 'NAME' exists already" (KIND track, insert or instance), and "'NAME' is not
+// a plug-in instance".
+std::string UnknownName(const char* kind, const std::string& name);
+std::string TakenName(const char* kind, const std::string& name);
+std::string NotAPlugin(const std::string& name);
 
 // The line's words from first on as the script gave them, for messages: quoted words in quotes,
 // each echoed ("menu 1/3", "prompt \"-6 dB\"").

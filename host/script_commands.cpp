@@ -91,9 +91,7 @@ bool Session::CmdRate(const ScriptLine& line, bool run, std::string* error) {
     // A WAV file has one rate from its first sample to its last.
     if (track->mOutput)
       return LineError(line.number,
-                       "track '" + Echo(track->mName) + "' is writing " +
-                           Echo(track->mOutput->Path()) + " at " + ShortestDecimal(mRate) + " Hz",
-                       error);
+                       Writing(*track) + " at " + ShortestDecimal(mRate) + " Hz", error);
   }
   mRate = rate;
   ApplyFormat();
@@ -122,7 +120,7 @@ bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
   if (!run) return true;
   const std::string& name = line.words[1].text;
   if (FindTrack(name))
-    return LineError(line.number, "track '" + Echo(name) + "' exists already", error);
+    return LineError(line.number, TakenName("track", name), error);
   auto track = std::make_unique<Track>();
   track->mName = name;
   track->mIndex = static_cast<int>(mTracks.size());
@@ -156,9 +154,9 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
     return LineError(line.number, "an insert's name is not empty", error);
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
-  if (!track) return LineError(line.number, "unknown track '" + Echo(w[1].text) + "'", error);
+  if (!track) return LineError(line.number, UnknownName("track", w[1].text), error);
   if (!name.empty() && FindInsert(name))
-    return LineError(line.number, "insert '" + Echo(name) + "' exists already", error);
+    return LineError(line.number, TakenName("insert", name), error);
   std::unique_ptr<Insert> insert;
   if (plugin) {
     const std::string refused = RefusedConfiguration(track->mChannels);
@@ -197,7 +195,7 @@ bool Session::CmdRemove(const ScriptLine& line, bool run, std::string* error) {
       return true;
     }
   }
-  return LineError(line.number, "unknown insert '" + Echo(line.words[1].text) + "'", error);
+  return LineError(line.number, UnknownName("insert", line.words[1].text), error);
 }
 
 bool Session::CmdBypass(const ScriptLine& line, bool run, std::string* error) {
@@ -206,7 +204,7 @@ bool Session::CmdBypass(const ScriptLine& line, bool run, std::string* error) {
     return Usage(line, error);
   if (!run) return true;
   Insert* insert = FindInsert(w[1].text);
-  if (!insert) return LineError(line.number, "unknown insert '" + Echo(w[1].text) + "'", error);
+  if (!insert) return LineError(line.number, UnknownName("insert", w[1].text), error);
   insert->SetBypass(w[2].text == "on");
   return true;
 }
@@ -243,7 +241,7 @@ bool Session::CmdSignal(const ScriptLine& line, bool run, std::string* error) {
                      "a level is a number of dBFS up to " + ShortestDecimal(kMaxSignalDbfs), error);
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
-  if (!track) return LineError(line.number, "unknown track '" + Echo(w[1].text) + "'", error);
+  if (!track) return LineError(line.number, UnknownName("track", w[1].text), error);
   std::unique_ptr<TrackSignal> signal;
   std::string message;
   if (sine) {
@@ -254,9 +252,7 @@ bool Session::CmdSignal(const ScriptLine& line, bool run, std::string* error) {
   } else if (file) {
     // A file an output writes is not whole yet, and will be replaced.
     if (const Track* writer = WriterOfPlayed(w[3].text))
-      return LineError(
-          line.number,
-          "track '" + Echo(writer->mName) + "' is writing " + Echo(writer->mOutput->Path()), error);
+      return LineError(line.number, Writing(*writer), error);
     auto reader = std::make_unique<FileSignal>();
     if (!reader->Open(w[3].text, mRate, track->mChannels, &message))
       return LineError(line.number, message, error);
@@ -273,7 +269,7 @@ bool Session::CmdOutput(const ScriptLine& line, bool run, std::string* error) {
   if (w.size() != 3 || w[2].text.empty()) return Usage(line, error);
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
-  if (!track) return LineError(line.number, "unknown track '" + Echo(w[1].text) + "'", error);
+  if (!track) return LineError(line.number, UnknownName("track", w[1].text), error);
   // Another track's output, or a file a track plays (its own included): the user's input.
   const std::string inUse = InUse(w[2].text, track);
   if (!inUse.empty()) return LineError(line.number, inUse, error);

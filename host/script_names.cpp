@@ -10,22 +10,22 @@ void ScriptNames::AddInsert(const std::string& name, bool plugin) {
 bool ScriptNames::NeedTrack(const ScriptLine& line, std::string* error) const {
   const std::string& name = line.words[1].text;
   if (mTracks.count(name) != 0) return true;
-  return LineError(line.number, "unknown track '" + Echo(name) + "'", error);
+  return LineError(line.number, UnknownName("track", name), error);
 }
 
 bool ScriptNames::NeedInsert(const ScriptLine& line, std::string* error) const {
   const std::string& name = line.words[1].text;
   if (mInserts.count(name) != 0) return true;
-  return LineError(line.number, "unknown insert '" + Echo(name) + "'", error);
+  return LineError(line.number, UnknownName("insert", name), error);
 }
 
 bool ScriptNames::NeedPlugin(const ScriptLine& line, std::string* error) const {
   const std::string& name = line.words[1].text;
   const auto it = mInserts.find(name);
   if (it == mInserts.end())
-    return LineError(line.number, "unknown instance '" + Echo(name) + "'", error);
+    return LineError(line.number, UnknownName("instance", name), error);
   if (!it->second)
-    return LineError(line.number, "'" + Echo(name) + "' is not a plug-in instance", error);
+    return LineError(line.number, NotAPlugin(name), error);
   return true;
 }
 
@@ -57,14 +57,14 @@ bool ScriptNames::Check(const ScriptLine& line, std::string* error) {
   WriteTarget target;
   if (command == "track") {
     if (mTracks.count(w[1].text) != 0)
-      return LineError(line.number, "track '" + Echo(w[1].text) + "' exists already", error);
+      return LineError(line.number, TakenName("track", w[1].text), error);
     AddTrack(w[1].text);
   } else if (command == "insert") {
     if (!NeedTrack(line, error)) return false;
     const bool plugin = w[2].text == "mevox";
     const std::string name = plugin ? w[3].text : w.size() == 5 ? w[4].text : "";
     if (mInserts.count(name) != 0)
-      return LineError(line.number, "insert '" + Echo(name) + "' exists already", error);
+      return LineError(line.number, TakenName("insert", name), error);
     AddInsert(name, plugin);
   } else if (command == "remove") {
     if (!NeedInsert(line, error)) return false;

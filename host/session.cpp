@@ -125,9 +125,13 @@ Track* Session::WriterOf(const std::string& path, const Track* except) {
   return nullptr;
 }
 
+std::string Session::Writing(const Track& track) {
+  return "track '" + Echo(track.mName) + "' is writing " + Echo(track.mOutput->Path());
+}
+
 std::string Session::InUse(const std::string& path, const Track* writer) {
   if (const Track* other = WriterOf(path, writer))
-    return "track '" + Echo(other->mName) + "' is writing " + Echo(other->mOutput->Path());
+    return Writing(*other);
   WriteTarget target;
   if (!TargetOf(path, &target)) return "";
   for (auto& track : mTracks)
@@ -147,11 +151,11 @@ Track* Session::WriterOfPlayed(const std::string& path) {
 HostedInstance* Session::FindPlugin(const std::string& name, std::string* error) {
   Insert* insert = FindInsert(name);
   if (!insert) {
-    *error = "unknown instance '" + Echo(name) + "'";
+    *error = UnknownName("instance", name);
     return nullptr;
   }
   if (!insert->Plugin()) {
-    *error = "'" + Echo(name) + "' is not a plug-in instance";
+    *error = NotAPlugin(name);
     return nullptr;
   }
   return insert->Plugin();

@@ -77,6 +77,8 @@ class Session {
   Insert* FindInsert(const std::string& name, Track** track = nullptr);
   // The track, other than except, whose output a writer of path would meet; null when none.
   Track* WriterOf(const std::string& path, const Track* except);
+  // "track 'NAME' is writing PATH", of a track whose output is open.
+  static std::string Writing(const Track& track);
   // Why a writer of path (writer's output, or none) would harm a file in use: another track's
   // output writing it, or a file a track plays. Empty when it would harm none.
   std::string InUse(const std::string& path, const Track* writer);

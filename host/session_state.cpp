@@ -51,10 +51,7 @@ bool Session::CmdLoad(const ScriptLine& line, bool run, std::string* error) {
     return LineError(line.number, message, error);
   for (const auto& track : mTracks)
     if (track->mOutput)
-      return LineError(line.number,
-                       "track '" + Echo(track->mName) + "' is writing " +
-                           Echo(track->mOutput->Path()) + "; a load replaces every track",
-                       error);
+      return LineError(line.number, Writing(*track) + "; a load replaces every track", error);
   // The new session is built aside and replaces the current one only once all of it stands.
   std::vector<std::unique_ptr<Track>> tracks;
   for (const SavedTrack& savedTrack : saved.tracks) {

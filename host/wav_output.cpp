@@ -1,7 +1,5 @@
 #include "host/wav_output.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -39,8 +37,7 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
   }
   if (!mFile) {
     *error = "cannot write " + Echo(path) + ": " + sf_strerror(nullptr);
-    unlink(partial.c_str());
-    ForgetPartialFile(partial);
+    RemovePartialFile(partial);
     return false;
   }
   // The folder is there: the partial file was just made in it.
@@ -71,14 +68,12 @@ bool WavOutput::Close(std::string* error) {
   mFile = nullptr;
   if (mFailed || closed != 0) {
     *error = "cannot write " + Echo(mPath) + ": the file could not take every sample";
-    unlink(mPartialPath.c_str());
-    ForgetPartialFile(mPartialPath);
+    RemovePartialFile(mPartialPath);
     return false;
   }
   if (std::rename(mPartialPath.c_str(), mPath.c_str()) != 0) {
     *error = "cannot write " + Echo(mPath) + ": " + std::strerror(errno);
-    unlink(mPartialPath.c_str());
-    ForgetPartialFile(mPartialPath);
+    RemovePartialFile(mPartialPath);
     return false;
   }
   ForgetPartialFile(mPartialPath);
@@ -89,6 +84,5 @@ void WavOutput::Abandon() {
   if (!mFile) return;
   sf_close(mFile);
   mFile = nullptr;
-  unlink(mPartialPath.c_str());
-  ForgetPartialFile(mPartialPath);
+  RemovePartialFile(mPartialPath);
 }

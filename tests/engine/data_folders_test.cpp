@@ -5,34 +5,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kit/igraphics.h"
+#include "support/process_files.h"
 #include "support/test_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The process's file-creation mask, read without changing it.
-int CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("Umask:", 0) == 0) return std::stoi(line.substr(6), nullptr, 8);
-  return -1;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Points the user's data folder somewhere else for one test, then back.
 class DataHome {

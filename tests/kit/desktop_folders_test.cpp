@@ -4,29 +4,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "kit/desktop_folders.h"
+#include "support/process_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The process's file-creation mask, read without changing it.
-unsigned CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("Umask:", 0) == 0) return static_cast<unsigned>(std::stoi(line.substr(6), nullptr, 8));
-  return 022;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 unsigned ModeOf(const std::string& path) {
   struct stat info;
@@ -42,7 +27,7 @@ std::string Base(const char* name) {
 
 TEST(MakeFolderWithParents, MakesWhatIsMissingOwnerOnly) {
   const std::string base = Base("fresh");
-  const unsigned made = 0700u & ~CurrentUmask();
+  const unsigned made = 0700u & ~static_cast<unsigned>(CurrentUmask());
   const std::string kPaths[] = {base + "/a", base + "/b/c/d", base + "//e//f/", base + "/a/g"};
   for (const std::string& path : kPaths) {
     SCOPED_TRACE(path);

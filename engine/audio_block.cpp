@@ -172,6 +172,7 @@ void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
       const double fade = NextFadeGain();
       double pre[2];
       const double applied = ReadPreSample(link, i, pre, appliedInverse);
+      MeterKnownStep(applied);
       if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
       const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
       const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
@@ -188,11 +189,13 @@ void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
   } else {
     // No measurement: nothing changes the meters' set-up within the block, so each chunk
     // gathers its frames, meters them side by side, then matches and mixes them.
-    for (int start = 0; start < frames; start += kReceiverChunk) {
-      const int n = std::min(kReceiverChunk, frames - start);
-      const int metered = GatherReceiverChunk(link, in, start, n, appliedInverse);
-      MeterReceiverChunk(metered, reference);
+    for (int start = 0; start < frames;) {
+      const int n = GatherReceiverChunk(link, in, start, std::min(kReceiverChunk, frames - start),
+                                        appliedInverse);
+      MeterKnownStep(mChunk.appliedUniform);
+      MeterReceiverChunk(mChunk.metered, reference);
       MixReceiverChunk(in, out, start, n, preGain);
+      start += n;
     }
   }
 }
@@ -215,20 +218,25 @@ int Mevox::GatherReceiverChunk(const double* const* link, const double* const* i
     std::memset(c.flags, kChunkHasPre | kChunkMetered, static_cast<size_t>(n));
     c.appliedSample = nullptr;
     c.appliedUniform = appliedInverse;
+    c.metered = n;
     return n;
   }
   for (int ch = 0; ch < 2; ++ch) c.preSample[ch] = c.pre[ch];
-  c.appliedSample = c.applied;
-  bool uniform = true;
+  c.appliedSample = nullptr;
   for (int ch = 0; ch < 4; ++ch) c.meterSource[ch] = c.meterIn[ch];
   int metered = 0;
   for (int j = 0; j < n; ++j) {
     const int i = start + j;
+    // The chunk ends where the sender's division changes, so the meters take the known step
+    // at the frame it arrives.
+    if (j > 0 && NextApplied(appliedInverse) != c.appliedUniform) {
+      n = j;
+      break;
+    }
     const double post[2] = {in[0][i], in[1][i]};
     double pre[2];
     const double applied = ReadPreSample(link, i, pre, appliedInverse);
-    c.applied[j] = applied;
-    uniform = uniform && applied == c.applied[0];
+    if (j == 0) c.appliedUniform = applied;
     c.pre[0][j] = pre[0];
     c.pre[1][j] = pre[1];
     const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
@@ -245,12 +253,8 @@ int Mevox::GatherReceiverChunk(const double* const* link, const double* const* i
     c.meterIn[3][metered] = holdOff ? 0.0 : post[1];
     ++metered;
   }
-  // One division for all: the plain kernels may take it.
-  if (uniform) {
-    c.appliedSample = nullptr;
-    c.appliedUniform = c.applied[0];
-  }
-  return metered;
+  c.metered = metered;
+  return n;
 }
 
 void Mevox::MeterReceiverChunk(int metered, double reference) {
@@ -268,8 +272,7 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
   mPreDiff = mPreLoudness / reference;
   mPreMaxDiff = mPreMaxLoudness / reference;
   if (mMatchMode != kMatchAuto) return;
-  // The automatic match's ratio of every metered frame; the mix takes those of frames with a
-  // full window.
+  // The automatic match's ratio of every metered frame; the mix steps the rule through them.
   LevelRatios(c.preLevel, c.postLevel, c.ratio, metered);
 }
 
@@ -287,6 +290,7 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
   mix.preLevel = c.preLevel;
   mix.postLevel = c.postLevel;
   mix.ratio = c.ratio;
+  mix.follow = &mMatchFollow;
   mix.n = n;
   mix.match = mMatchMode;
   mix.window = mPostMeter.mWindowLength;
@@ -390,6 +394,27 @@ inline double Mevox::ReadPreSample(const double* const* link, int i, double* pre
   return delayed != 0.0 ? delayed : 1.0;
 }
 
+inline double Mevox::NextApplied(double applied) const {
+  // What ReadPreSample will return for the next frame, without moving the delay.
+  const DelayLine& line = mInverseDelay;
+  if (mLatency == 0 || line.mLength <= 0 || !line.mBuffer) return applied;
+  const double delayed = line.mBuffer[line.mPos];
+  return delayed != 0.0 ? delayed : 1.0;
+}
+
+inline void Mevox::MeterKnownStep(double applied) {
+  // From this frame on the sender divided both sides by another inverse gain: the meters, the
+  // pre-FX maximum and the match's checks take that known step at once, as if every frame
+  // before had been divided so, and the ratio of the two levels does not move.
+  if (applied == mMeteredInverse) return;
+  const double k = mMeteredInverse / applied;
+  mMeteredInverse = applied;
+  mPreMeter.Scale(k);
+  mPostMeter.Scale(k);
+  mPreMaxLoudness *= k;
+  mMatchFollow.Scale(1.0, k);
+}
+
 inline bool Mevox::NextHoldOff() {
   const int h = mHoldOffCounter;
   mHoldOffCounter = h < 2 ? 0 : h - 1;
@@ -421,13 +446,10 @@ inline void Mevox::MatchLevels(double preLevel, double postLevel, bool windowFul
       mPostDiff = postLevel / q;
       break;
     case kMatchAuto:
-      if (!windowFull) {
-        mGainDiff = 1.0;
-      } else {
-        // A ratio that is not finite never becomes the gain: the last one stays.
-        const double ratio = p / q;
-        if (std::isfinite(ratio)) mGainDiff = ratio;
-      }
+      // Until the window is full again the gain holds, whatever cleared the meters.
+      mMatchFollow.Step(windowFull ? MatchFollow::Ratio(preLevel, postLevel)
+                                   : std::numeric_limits<double>::quiet_NaN(),
+                        preLevel, &mGainDiff);
       mPostDiff = 1.0;
       break;
     default:

@@ -111,6 +111,7 @@ void Mevox::InitMeters() {
 
 void Mevox::InitRateDependent() {
   InitMeters();
+  mMatchFollow.Init(mSampleRate);
   mDisplayInterval = static_cast<int>(kDisplayIntervalMs * 0.001 * mSampleRate);
   mDisplayCounter = 0;
   mLatencyDetector.Reset(mBlockSize);

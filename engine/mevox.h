@@ -8,6 +8,7 @@
 #include "engine/dsp/latency_detector.h"
 #include "engine/dsp/loudness_meter.h"
 #include "engine/link_channel_table.h"
+#include "engine/match_follow.h"
 #include "engine/parameters.h"
 #include "engine/plug_pathes.h"
 #include "kit/iplug_rtas.h"
@@ -152,6 +153,10 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // divided them by, given applied for this block's link samples.
   double ReadPreSample(const double* const* link, int i, double* pre, double applied);
   bool NextHoldOff();
+  // The division ReadPreSample gives the next frame, given applied for this block's.
+  double NextApplied(double applied) const;
+  // The meters take a change of the sender's division at the frame it arrives.
+  void MeterKnownStep(double applied);
   void MeterFrame(const double* pre, const double* post, bool holdOff, double reference);
   // windowFull: the post-FX meter's window, as it stands after this frame.
   void MatchFrame(bool metered, bool windowFull);
@@ -163,6 +168,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // three steps: gather each frame's pre-FX sample and flags and the metered frames' meter
   // inputs (returns their number), meter them on both meters side by side, then match and
   // mix frame by frame. The same results, bit for bit, as the frame-by-frame steps.
+  // The gather ends the chunk early where the sender's division changes (returns the chunk's
+  // frames; mChunk.metered counts the metered ones), so every chunk has one division.
   int GatherReceiverChunk(const double* const* link, const double* const* in, int start,
                           int n, double appliedInverse);
   void MeterReceiverChunk(int metered, double reference);
@@ -181,6 +188,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void ApplyLinkCommand();
   // In automatic match, lets the stored gain difference follow the measured one.
   void FollowAutoMatch();
+  // GainDiff_store takes the gain difference, through the kit when it changed.
+  void StoreGainDiff();
   // Writes the six level displays and the post-FX pair's style.
   void UpdateDisplays();
   // All six displays read "----"; styles stay.
@@ -190,6 +199,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
 
   // ---- parameters and actions [any], mStateLock held ----
   void HandleParameter(int id);
+  // After Match Mode changed from previous: the gain difference the new mode starts from.
+  void EnterMatchMode(int previous);
   void HandleAction(int id);
   // The measurement button's stop: nothing measured is applied, the greys are taken back,
   // and the receiver mutes until an impulse still asked for has passed, then fades in.
@@ -300,6 +311,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   double mPreMaxLoudness = 0.0;
   double mPostLoudness = 0.0;
 
+  // The automatic match's rule and where it stands.
+  MatchFollow mMatchFollow;
+
   // ---- measurement, meters, delay ----
   bool mMeasuringLatency = false;
   LatencyDetector mLatencyDetector;
@@ -309,6 +323,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // Beside the delay lines and always as long: the inverse gain the sender divided each
   // delayed frame by (0.0 where none was written yet).
   DelayLine mInverseDelay;
+  // The inverse gain the sender divided the frames the meters took last by.
+  double mMeteredInverse = 1.0;
 
   // ---- the receiver's chunk scratch [audio] ----
   static constexpr int kReceiverChunk = 128;
@@ -328,6 +344,7 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
     const double* preSample[2] = {nullptr, nullptr};
     const double* meterSource[4] = {nullptr, nullptr, nullptr, nullptr};
     int postCountBefore = 0;  // the post-FX meter's count before the chunk
+    int metered = 0;          // metered frames of the chunk
   };
   ReceiverChunk mChunk;
 

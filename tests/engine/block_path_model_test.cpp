@@ -35,6 +35,8 @@ struct PairModel {
   std::vector<double> delay[2], delayedInverse;
   int pos = 0;
   double gainDiff = 1.0, preLevel = 0.0, postLevel = 0.0, preMax = 0.0, postDiff = 0.0;
+  MatchFollow follow;
+  double meteredInverse = 1.0;
   int fade = 0, fadeLength = 1, holdOff = 0, mute = 0;
 
   // Takes what a parameter change may have set; with everything, also the record and the
@@ -44,6 +46,8 @@ struct PairModel {
     preMeter = x.mPreMeter;
     postMeter = x.mPostMeter;
     gainDiff = x.mGainDiff;
+    follow = x.mMatchFollow;
+    meteredInverse = x.mMeteredInverse;
     preMax = x.mPreMaxLoudness;
     fade = x.mFadeCounter;
     fadeLength = x.mFadeLength;
@@ -131,6 +135,15 @@ struct PairModel {
         for (int ch = 0; ch < 2; ++ch) std::swap(pre[ch], delay[ch][p]);
         if (++pos >= length) pos = 0;
       }
+      if (a != meteredInverse) {
+        // A change of the sender's division: the meters take the known step.
+        const double k = meteredInverse / a;
+        meteredInverse = a;
+        preMeter.Scale(k);
+        postMeter.Scale(k);
+        preMax *= k;
+        follow.Scale(1.0, k);
+      }
       const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
       const bool metered = hasPre && std::isfinite(post[0]) && std::isfinite(post[1]);
       const bool silent = holdOff >= 2;
@@ -145,8 +158,8 @@ struct PairModel {
         if (gainStage) {
           postDiff = postLevel / q;
         } else if (match == kMatchAuto) {
-          if (!postMeter.WindowFull()) gainDiff = 1.0;
-          else if (std::isfinite(p / q)) gainDiff = p / q;
+          follow.Step(postMeter.WindowFull() ? MatchFollow::Ratio(preLevel, postLevel) : NAN,
+                      preLevel, &gainDiff);
           postDiff = 1.0;
         } else {
           postDiff = p / q / Floored(gainDiff);
@@ -195,6 +208,8 @@ const Scenario kScenarios[] = {
     {"gain stage delta, latency", 2, true, kVU, kMatchGainStage, 1, 1, 1, 6, 0, 3, 0, 129, 0, false, true},
     {"gain stage pre", 2, false, kEbuR128SL, kMatchGainStage, 0, 0, 0, -3, 0, 3, 2, 0, 0, false, false},
     {"auto VU delta", 1, false, kVU, kMatchAuto, 1, 1, 0, 0, 0, 0, -6, 0, 0, false, false},
+    {"auto inverse, falling, latency", 2, false, kEbuR128ML, kMatchAuto, 1, 0, 1, 0, 0, 0, -9, 300, 0, false, false},
+    {"auto, a chain that mutes", 2, true, kRmsSummed, kMatchAuto, 1, 0, 0, 0, 0, 0, -50, 0, 0, false, false},
     {"manual post fading in", 1, false, kRmsSummed, kMatchManual, 1, 0, 0, 0, 6, 0, 6, 0, 1, false, false},
     {"auto, fading in, latency", 2, true, kEbuR128ML, kMatchAuto, 1, 1, 1, 0, 0, 0, 6, 300, 1, false, true},
     {"hold-off after a stream reset", 2, false, kRmsSummed, kMatchAuto, 1, 0, 0, 0, 0, 0, 6, 500, 2, false, false},
@@ -293,6 +308,9 @@ void RunScenario(const Scenario& c, int block) {
     MevoxInternals x = Internals(r);
     if (periodic) model.gainDiff = x.mGainDiff;
     ASSERT_TRUE(SameBits(x.mGainDiff, model.gainDiff));
+    ASSERT_EQ(x.mMatchFollow.mCount, model.follow.mCount);
+    ASSERT_EQ(x.mMatchFollow.mFallOpen, model.follow.mFallOpen);
+    ASSERT_TRUE(SameBits(x.mMatchFollow.mLastRatio, model.follow.mLastRatio));
     ASSERT_TRUE(SameBits(x.mPreLoudness, model.preLevel));
     ASSERT_TRUE(SameBits(x.mPostLoudness, model.postLevel));
     ASSERT_TRUE(SameBits(x.mPreMaxLoudness, model.preMax));

@@ -32,12 +32,14 @@ struct MevoxInternals {
         mPreLoudness(plug.mPreLoudness),
         mPreMaxLoudness(plug.mPreMaxLoudness),
         mPostLoudness(plug.mPostLoudness),
+        mMatchFollow(plug.mMatchFollow),
         mMeasuringLatency(plug.mMeasuringLatency),
         mLatencyDetector(plug.mLatencyDetector),
         mPreMeter(plug.mPreMeter),
         mPostMeter(plug.mPostMeter),
         mDelayLine(plug.mDelayLine),
         mInverseDelay(plug.mInverseDelay),
+        mMeteredInverse(plug.mMeteredInverse),
         mMuteCounter(plug.mMuteCounter),
         mImpulseFrames(plug.mImpulseFrames),
         mSampleRate(plug.mSampleRate),
@@ -101,12 +103,14 @@ struct MevoxInternals {
   double& mPreLoudness;
   double& mPreMaxLoudness;
   double& mPostLoudness;
+  MatchFollow& mMatchFollow;
   bool& mMeasuringLatency;
   LatencyDetector& mLatencyDetector;
   LoudnessMeter& mPreMeter;
   LoudnessMeter& mPostMeter;
   DelayLine (&mDelayLine)[2];
   DelayLine& mInverseDelay;
+  double& mMeteredInverse;
   int& mMuteCounter;
   int& mImpulseFrames;
   double& mSampleRate;

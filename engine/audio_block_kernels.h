@@ -85,11 +85,10 @@ struct ChunkMix {
   int mute;
   int fadeCounter;
   double fadeLength;
+  // The gains that went with the chunk's frames (FrameGains): the pre-FX division, the drive
+  // and the inverse gain the sender divided the frames' samples by.
   double preGain, driveDivisor;
-  // The inverse gain the sender divided the frames' samples by: each frame's own (applied),
-  // or one for all (appliedInverse) when applied is null.
   double appliedInverse;
-  const double* applied;
   int metered = 0;  // metered frames so far
 };
 
@@ -299,7 +298,7 @@ void MixChunk(ChunkMix& m) {
     // Both post samples read before either output is written: in mono in place, channel 1's
     // post sample is the output channel 0 writes.
     const double post[2] = {m.post[0][j], m.post[1][j]};
-    const double a = kDivided && m.applied ? m.applied[j] : m.appliedInverse;
+    const double a = m.appliedInverse;
     for (int ch = 0; ch < 2; ++ch) {
       const double o = MixSample<kKind, kDivided>(m.pre[ch][j], post[ch], hasPre, gainDivisor,
                                                   a, m);

@@ -273,4 +273,57 @@ TEST(AutomaticMatchPeaks, SteadyChainsSettle) {
   }
 }
 
+// The plug-in's own gain changes: the Receiver applies to each frame the drive, pre-FX gain
+// and gain difference in force when the Sender processed it, and takes a known drive step out
+// of the automatic match at the frame it arrives; with the chain's latency known, no change
+// steps above the matched level. Each case plays noise at -20 dBFS matched for 5 s, makes
+// the change, and plays on.
+TEST(OwnGainChanges, NeverStepAboveTheMatchedLevel) {
+  struct Case {
+    const char* what;
+    const char* chain;     // inserts between S and R
+    const char* settings;  // lines for R before the 5 s
+    const char* change;    // lines after them
+  } cases[] = {
+      {"gain stage, pre-FX gain +40 dB through 20000 samples", "insert T delay 20000\n",
+       "set R 9 2\nset R 2 20000\n", "set R 12 40\n"},
+      {"gain stage, drive +12 then -12", "", "set R 9 2\n",
+       "set R 7 12\nrender 2 s\nset R 7 -12\n"},
+      {"manual, a snapshot recalled through 2000 samples", "insert T delay 2000\n",
+       "set R 9 0\nset R 11 0\nset R 2 2000\nclick R 313 567\nset R 7 12\nset R 11 12\n",
+       "click R 140 567\n"},
+      {"manual, a snapshot with drive 12 recalled", "insert T delay 2000\n",
+       "set R 9 0\nset R 2 2000\nset R 7 12\nset R 11 12\nclick R 313 567\nset R 7 0\n"
+       "set R 11 0\n",
+       "click R 140 567\n"},
+      {"automatic, drive +12 through 2000 samples", "insert T delay 2000\n", "set R 2 2000\n",
+       "set R 7 12\n"},
+      {"automatic, drive +6, then -6", "insert T delay 2000\n", "set R 2 2000\n",
+       "set R 7 6\nrender 2 s\nset R 7 -6\n"},
+      {"automatic, a snapshot with drive 3", "insert T delay 2000\n",
+       "set R 2 2000\nset R 7 3\nrender 5 s\nclick R 313 567\nset R 7 0\n",
+       "click R 140 567\n"},
+      {"automatic InverseMatch, drive +12", "insert T delay 2000\n",
+       "set R 10 1\nset R 2 2000\n", "set R 7 12\n"},
+      // Gain stage plays the chain's own gain: the output starts as it goes back to manual.
+      {"gain stage back to manual", "insert T gain 12\n",
+       "set R 9 0\nset R 11 12\nset R 9 2\nrender 2 s\n", "set R 9 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TestFolder folder;
+    std::ostringstream script;
+    script << "rate 48000\nblock 512\ntrack T stereo\nsignal T noise -20\ninsert T mevox S\n"
+           << c.chain << "insert T mevox R\n" << c.settings << "render 5 s\noutput T "
+           << folder.Path() << "out.wav\n" << c.change << "render 3 s\nprint R displays\n";
+    const RunResult r = RunHost(script.str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavData out = ReadWav(folder.Path() + "out.wav");
+    ASSERT_TRUE(out.read);
+    EXPECT_LE(PeakDb(out), kPeakBoundDb);
+    EXPECT_NEAR(RmsDb(out, out.Frames() - 48000), -20.0, 0.3);
+    EXPECT_EQ(r.out.find("red"), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace

@@ -38,8 +38,9 @@ struct MevoxInternals {
         mPreMeter(plug.mPreMeter),
         mPostMeter(plug.mPostMeter),
         mDelayLine(plug.mDelayLine),
-        mInverseDelay(plug.mInverseDelay),
-        mMeteredInverse(plug.mMeteredInverse),
+        mGainsDelay(plug.mGainsDelay),
+        mMeteredGains(plug.mMeteredGains),
+        mHandedGainDiff(plug.mHandedGainDiff),
         mMuteCounter(plug.mMuteCounter),
         mImpulseFrames(plug.mImpulseFrames),
         mSampleRate(plug.mSampleRate),
@@ -109,8 +110,9 @@ struct MevoxInternals {
   LoudnessMeter& mPreMeter;
   LoudnessMeter& mPostMeter;
   DelayLine (&mDelayLine)[2];
-  DelayLine& mInverseDelay;
-  double& mMeteredInverse;
+  DelayLine (&mGainsDelay)[Mevox::kNumDelayedGains];
+  FrameGains& mMeteredGains;
+  double& mHandedGainDiff;
   int& mMuteCounter;
   int& mImpulseFrames;
   double& mSampleRate;

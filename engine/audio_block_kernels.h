@@ -197,14 +197,15 @@ inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
   const double step = f.mFallOpen ? f.mFallStep : 1.0;
   if (!(ratio[0] >= m.gainDiff * step)) return false;
   const V2 s{step, step};
-  V2 ok{0.0, 0.0};
+  typedef long M2 __attribute__((vector_size(16)));
+  M2 taken{-1, -1};
   j = 1;
   for (; j + 2 <= n; j += 2) {
     const V2 q{ratio[j], ratio[j + 1]};
     const V2 before{ratio[j - 1], ratio[j]};
-    ok = q >= before * s ? ok : V2{1.0, 1.0};
+    taken &= q >= before * s;
   }
-  bool steady = ok[0] == 0.0 && ok[1] == 0.0;
+  bool steady = taken[0] != 0 && taken[1] != 0;
   for (; j < n; ++j) steady = steady && ratio[j] >= ratio[j - 1] * step;
   return steady;
 }

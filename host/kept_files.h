@@ -21,7 +21,7 @@ class KeptFiles {
  private:
   struct Kept {
     std::vector<WriteTarget> places;
-    int line = 0;  // the line that loads or compares it; 0 for the script
+    int line = 0;      // the line that loads or compares it; 0 for the script
     std::string said;  // "loads PATH", "compares with PATH"
   };
   std::vector<Kept> mKept;

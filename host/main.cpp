@@ -136,7 +136,8 @@ int Main(int argc, char** argv) {
     return 1;
   }
   // Taken before the move below: the script's path is the caller's.
-  const std::vector<WriteTarget> scriptPlaces = haveScript ? PlacesOf(script) : std::vector<WriteTarget>();
+  const std::vector<WriteTarget> scriptPlaces =
+      haveScript ? PlacesOf(script) : std::vector<WriteTarget>();
   if (!haveScript && !haveOut) out = kDefaultFolder;
   if (!out.empty()) {
     if (!MakeFolder(out, &why)) {

@@ -211,7 +211,8 @@ bool Session::RenderBlocks(long long blocks, int frames, std::string* error) {
         }
         for (auto& insert : track->mInserts) insert->Render(buffers, part);
         if (track->mOutput && !track->mOutput->Write(buffers, part)) {
-          *error = "cannot write " + Echo(track->mOutput->Path()) + ": " + track->mOutput->Failure();
+          *error =
+              "cannot write " + Echo(track->mOutput->Path()) + ": " + track->mOutput->Failure();
           return false;
         }
       }

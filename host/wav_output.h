@@ -44,6 +44,6 @@ class WavOutput {
   WriteTarget mPartialTarget;
   SNDFILE* mFile = nullptr;
   int mChannels = 0;
-  std::string mFailure;  // empty while every write went through
+  std::string mFailure;         // empty while every write went through
   float mChunk[kChunkSamples];  // interleaved frames on their way to the file
 };

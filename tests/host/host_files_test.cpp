@@ -93,8 +93,8 @@ TEST(HostFiles, AWrittenFileThatIsALinkIsRefused) {
       WriteText(folder.Path() + "victim.txt", "keep me");
       ASSERT_EQ(symlink(leadsTo, link.c_str()), 0);
       const SessionResult r = RunSession(Writing(writer, link));
-      EXPECT_EQ(r.error,
-                std::to_string(writer.line) + ": cannot write " + link + ": " + link + " is a link");
+      EXPECT_EQ(r.error, std::to_string(writer.line) + ": cannot write " + link + ": " + link +
+                             " is a link");
       char read[64] = {};
       EXPECT_EQ(readlink(link.c_str(), read, sizeof read - 1),
                 static_cast<ssize_t>(std::strlen(leadsTo)));
@@ -177,8 +177,8 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   const std::string saved = dir + "s.mevox";
-  const std::string head = "track A mono\ninsert A mevox S\noutput A " + dir +
-                           "early.wav\nrender 1 blocks\n";
+  const std::string head =
+      "track A mono\ninsert A mevox S\noutput A " + dir + "early.wav\nrender 1 blocks\n";
   const struct {
     std::string lines;
     std::string error;
@@ -196,9 +196,9 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{});
   }
-  const SessionResult r = RunSession("track A mono\ninsert A gain 1 G\nsave " + saved + "\nload " +
-                                     saved + "\ninsert A gain 2 H\nsave " + saved + "\nload " +
-                                     saved + "\n");
+  const SessionResult r =
+      RunSession("track A mono\ninsert A gain 1 G\nsave " + saved + "\nload " + saved +
+                 "\ninsert A gain 2 H\nsave " + saved + "\nload " + saved + "\n");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_NE(ReadText(saved).find("\tH\t2\n"), std::string::npos);
 }

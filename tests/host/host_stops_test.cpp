@@ -47,7 +47,8 @@ class HostProcess {
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, s);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ})
+      sigaddset(&defaults, s);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_t actions;
@@ -98,8 +99,7 @@ class HostProcess {
 
 bool DiedOf(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
-const std::string kLongRender =
-    "rate 8000\ntrack A mono\nsignal A noise -20\ninsert A mevox S\n";
+const std::string kLongRender = "rate 8000\ntrack A mono\nsignal A noise -20\ninsert A mevox S\n";
 
 // A host stopped by a signal while it writes removes every partial file it has open, however
 // many and however long their names, and nothing else: the files it finished stay, and so does
@@ -116,28 +116,60 @@ TEST(HostFiles, AnInterruptedRenderLeavesNoPartialFile) {
     const char* what;
     int stop;
     std::string script;
-    std::string in;             // the folder of the partial files, in the test's
-    std::string partialsOf;     // the start of their names
-    size_t partials;            // how many are open when the signal comes
+    std::string in;                     // the folder of the partial files, in the test's
+    std::string partialsOf;             // the start of their names
+    size_t partials;                    // how many are open when the signal comes
     std::vector<std::string> finished;  // files done by then
   } cases[] = {
-      {"SIGTERM", SIGTERM, kLongRender + "output A take.wav\nrender 3600 s\n", "", "take.wav.", 1,
+      {"SIGTERM",
+       SIGTERM,
+       kLongRender + "output A take.wav\nrender 3600 s\n",
+       "",
+       "take.wav.",
+       1,
        {}},
-      {"SIGINT", SIGINT, kLongRender + "output A take.wav\nrender 3600 s\n", "", "take.wav.", 1,
+      {"SIGINT",
+       SIGINT,
+       kLongRender + "output A take.wav\nrender 3600 s\n",
+       "",
+       "take.wav.",
+       1,
        {}},
-      {"SIGHUP", SIGHUP, kLongRender + "output A take.wav\nrender 3600 s\n", "", "take.wav.", 1,
+      {"SIGHUP",
+       SIGHUP,
+       kLongRender + "output A take.wav\nrender 3600 s\n",
+       "",
+       "take.wav.",
+       1,
        {}},
-      {"SIGQUIT", SIGQUIT, kLongRender + "output A take.wav\nrender 3600 s\n", "", "take.wav.",
-       1, {}},
-      {"a save finished after the output opened", SIGTERM,
-       kLongRender + "output A take.wav\nsave s.mevox\nrender 3600 s\n", "", "take.wav.", 1,
+      {"SIGQUIT",
+       SIGQUIT,
+       kLongRender + "output A take.wav\nrender 3600 s\n",
+       "",
+       "take.wav.",
+       1,
+       {}},
+      {"a save finished after the output opened",
+       SIGTERM,
+       kLongRender + "output A take.wav\nsave s.mevox\nrender 3600 s\n",
+       "",
+       "take.wav.",
+       1,
        {"s.mevox"}},
-      {"a folder name of 70 characters", SIGTERM,
-       kLongRender + "output A " + folder70 + "/take.wav\nrender 3600 s\n", folder70 + "/",
-       "take.wav.", 1, {}},
+      {"a folder name of 70 characters",
+       SIGTERM,
+       kLongRender + "output A " + folder70 + "/take.wav\nrender 3600 s\n",
+       folder70 + "/",
+       "take.wav.",
+       1,
+       {}},
       {"300 outputs at once", SIGTERM, manyAtOnce + "render 3600 s\n", "", "t", 300, {}},
-      {"after 260 saves and 260 outputs", SIGTERM,
-       manyBefore + "output A take.wav\nrender 3600 s\n", "", "take.wav.", 1,
+      {"after 260 saves and 260 outputs",
+       SIGTERM,
+       manyBefore + "output A take.wav\nrender 3600 s\n",
+       "",
+       "take.wav.",
+       1,
        {"o.wav", "s.mevox"}},
   };
   for (const Case& c : cases) {
@@ -155,7 +187,8 @@ TEST(HostFiles, AnInterruptedRenderLeavesNoPartialFile) {
       for (const std::string& name : c.finished)
         if (!FileExists(dir + name)) return false;
       return partials.size() == c.partials;
-    })) << "the host ended before its render wrote: " << host.Err();
+    })) << "the host ended before its render wrote: "
+        << host.Err();
     host.Signal(c.stop);
     EXPECT_TRUE(DiedOf(host.Wait(), c.stop)) << host.Err();
     std::vector<std::string> left = {folder70, "long.txt", "take.wav"};
@@ -218,11 +251,10 @@ TEST(HostFiles, AWritePastTheFileSizeLimitIsTheLinesError) {
 TEST(HostFiles, TwoHostsWritingOneFileLeaveAWholeOne) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
-  WriteText(dir + "long.txt", kLongRender +
-                                  "track B mono\noutput A x.wav\noutput B s.mevox\nrender 3600 s\n");
+  WriteText(dir + "long.txt",
+            kLongRender + "track B mono\noutput A x.wav\noutput B s.mevox\nrender 3600 s\n");
   HostProcess longer("", {"--out", dir, dir + "long.txt"});
-  ASSERT_TRUE(longer.WaitUntil([&] { return PartialFileNames(dir).size() == 2; }))
-      << longer.Err();
+  ASSERT_TRUE(longer.WaitUntil([&] { return PartialFileNames(dir).size() == 2; })) << longer.Err();
   const std::vector<std::string> its = PartialFileNames(dir);
   const SessionResult shorter =
       RunSession("track A mono\nsignal A noise -20\ninsert A gain 1 G\noutput A " + dir +
@@ -280,8 +312,8 @@ TEST(HostFiles, AReplacedFileKeepsItsPermissionBits) {
     mode_t before;  // 0: no file before
     mode_t after;
   } kFiles[] = {
-      {"new.wav", 0, 0644},     {"old.wav", 0600, 0600},     {"new.mevox", 0, 0644},
-      {"old.mevox", 0640, 0640}, {"new.png", 0, 0644},        {"old.png", 0604, 0604},
+      {"new.wav", 0, 0644},      {"old.wav", 0600, 0600}, {"new.mevox", 0, 0644},
+      {"old.mevox", 0640, 0640}, {"new.png", 0, 0644},    {"old.png", 0604, 0604},
   };
   for (const auto& file : kFiles)
     if (file.before != 0) {

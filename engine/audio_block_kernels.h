@@ -316,8 +316,8 @@ void MixChunk(ChunkMix& m) {
   m.gainDiff = gainDiff;
 }
 
-// The MixChunk of the kind: with divided, the one that takes each frame's division and may
-// ramp; else the plain one, with the ramp only where a mute or a fade runs. Each gives what
+// The MixChunk of the kind: with divided, the one that takes the chunk's division as it is
+// and may ramp; else the plain one, with the ramp only where a mute or a fade runs. Each gives what
 // MixFrame's loop gives, so the pick changes only the speed.
 inline void RunMixChunk(int kind, bool divided, bool ramp, ChunkMix& mix) {
   WithMixKind(kind, [&](auto k) {

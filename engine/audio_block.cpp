@@ -302,6 +302,7 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
   mix.ratio = c.ratio;
   mix.follow = &mMatchFollow;
   mix.n = n;
+  mix.allMetered = c.metered == n;
   mix.match = mMatchMode;
   mix.window = mPostMeter.mWindowLength;
   mix.count = c.postCountBefore;

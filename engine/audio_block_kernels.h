@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 #include <type_traits>
 
@@ -90,6 +91,7 @@ struct ChunkMix {
   double preGain, driveDivisor;
   double appliedInverse;
   int metered = 0;  // metered frames so far
+  bool allMetered = false;  // every frame of the chunk is metered, so no flag needs a look
 };
 
 // One output sample of a frame whose samples the sender divided by a: MixSample<kKind, true>
@@ -124,6 +126,13 @@ inline double MixSample(double pre, double post, bool hasPre, double gainDivisor
 // ---- the kernels ----
 
 typedef double V2 __attribute__((vector_size(16)));
+
+// Two doubles from p on, aligned or not.
+inline V2 Load2(const double* p) {
+  V2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
 // std::max(a, b) lane by lane, the same value in every case: a unless a < b.
 inline V2 Max(V2 a, V2 b) { return a < b ? b : a; }
@@ -178,34 +187,37 @@ inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
   const MatchFollow& f = *m.follow;
   const int n = end - begin;
   if (m.match != kMatchAuto || m.count < m.window || f.mCount + n >= f.mInterval) return false;
-  // Eight flags a step.
-  const unsigned char* flags = m.flags + begin;
-  constexpr uint64_t kEvery = 0x0101010101010101ull * kChunkMetered;
-  uint64_t all = kEvery;
   int j = 0;
-  for (; j + 8 <= n; j += 8) {
-    uint64_t word;
-    std::memcpy(&word, flags + j, sizeof word);
-    all &= word;
+  if (!m.allMetered) {
+    // Eight flags a step.
+    const unsigned char* flags = m.flags + begin;
+    constexpr uint64_t kEvery = 0x0101010101010101ull * kChunkMetered;
+    uint64_t all = kEvery;
+    for (; j + 8 <= n; j += 8) {
+      uint64_t word;
+      std::memcpy(&word, flags + j, sizeof word);
+      all &= word;
+    }
+    unsigned char tail = kChunkMetered;
+    for (; j < n; ++j) tail &= flags[j];
+    if ((all & kEvery) != kEvery || !tail) return false;
   }
-  unsigned char tail = kChunkMetered;
-  for (; j < n; ++j) tail &= flags[j];
-  if ((all & kEvery) != kEvery || !tail) return false;
   // Each ratio against the lowest after the one before: a NaN (a ratio that does not count)
-  // fails the comparison; two ratios a step.
+  // fails the comparison.
   const double* ratio = m.ratio + m.metered;
   const double step = f.mFallOpen ? f.mFallStep : 1.0;
   if (!(ratio[0] >= m.gainDiff * step)) return false;
   const V2 s{step, step};
-  typedef long M2 __attribute__((vector_size(16)));
-  M2 taken{-1, -1};
+  // Four ratios a step, each pair against the pair one frame before it. SSE2 masks, as GCC
+  // turns its own vector comparisons ANDed across a loop into scalar selects.
+  const auto pairTaken = [&](int i) {
+    return _mm_cmpge_pd(Load2(ratio + i), Load2(ratio + i - 1) * s);
+  };
+  __m128d taken = _mm_castsi128_pd(_mm_set1_epi64x(-1));
   j = 1;
-  for (; j + 2 <= n; j += 2) {
-    const V2 q{ratio[j], ratio[j + 1]};
-    const V2 before{ratio[j - 1], ratio[j]};
-    taken &= q >= before * s;
-  }
-  bool steady = taken[0] != 0 && taken[1] != 0;
+  for (; j + 4 <= n; j += 4) taken = _mm_and_pd(taken, _mm_and_pd(pairTaken(j), pairTaken(j + 2)));
+  for (; j + 2 <= n; j += 2) taken = _mm_and_pd(taken, pairTaken(j));
+  bool steady = _mm_movemask_pd(taken) == 3;
   for (; j < n; ++j) steady = steady && ratio[j] >= ratio[j - 1] * step;
   return steady;
 }
@@ -239,8 +251,8 @@ inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
   const V2 floor{kMinLinear, kMinLinear};
   int j = begin;
   for (; j + 2 <= end; j += 2) {
-    const V2 q{ratio[j], ratio[j + 1]};
-    PostOverPair(m, j, q > floor ? q : floor);
+    // MAXPD is q > floor ? q : floor lane by lane, NaN included, in one instruction.
+    PostOverPair(m, j, _mm_max_pd(Load2(ratio + j), floor));
   }
   if (j < end) PostOverFrame(m, j, FlooredGain(ratio[j]));
   m.gainDiff = ratio[end - 1];
@@ -256,8 +268,13 @@ template <>
 void MixChunk<kMixPost, false, false>(ChunkMix& m) {
   constexpr int kRun = 64;
   double divisor[kRun];
-  for (int begin = 0; begin < m.n; begin += kRun) {
-    const int end = m.n - begin < kRun ? m.n : begin + kRun;
+  const MatchFollow& f = *m.follow;
+  for (int begin = 0, end = 0; begin < m.n; begin = end) {
+    end = m.n - begin < kRun ? m.n : begin + kRun;
+    // A run ends before the rule's next check, so the frames before it may still be steady;
+    // the check's own frame is a run of one.
+    const int beforeCheck = begin + std::max(1, f.mInterval - f.mCount - 1);
+    if (m.match == kMatchAuto && beforeCheck < end) end = beforeCheck;
     if (SteadyAutomaticRun(m, begin, end)) {
       PostSteadyRun(m, begin, end);
       continue;

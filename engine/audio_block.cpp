@@ -37,8 +37,8 @@ void Mevox::ProcessLinkBlock(double** inputs, double** outputs, int frames, int 
   const bool sender = mMode == kSender;
   // The receiver may write the state while this block runs: one read decides both whether
   // the input is divided and what is output.
-  const int senderState = sender ? record.mLinkState.load(std::memory_order_relaxed) : 0;
-  if (sender) ProcessSenderTransfer(record, senderState, in, frames, stereo);
+  int senderState = sender ? record.mLinkState.load(std::memory_order_relaxed) : 0;
+  if (sender) senderState = ProcessSenderTransfer(record, senderState, in, frames, stereo);
 
   const bool linked = record.mFramesReady.load(std::memory_order_acquire) != 0;
   if (!sender) PushControlValue(mReceiverLed, linked ? 1.0 : 0.0);
@@ -60,15 +60,18 @@ void Mevox::ProcessLinkBlock(double** inputs, double** outputs, int frames, int 
   PeriodicSection(frames, !sender && linked);
 }
 
-void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
-                                  int frames, bool stereo) {
+int Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
+                                 int frames, bool stereo) {
   const int channel = mLinkChannel;
   const bool waiting = record.mFramesReady.load(std::memory_order_acquire) != 0;
   PushControlValue(mSenderLed, waiting ? 0.0 : 1.0);
   if (channel == 0) {
     PushControlValue(mSenderLed, 0.0);
-    return;
+    return state;
   }
+  // No receiver took the last block (bypassed, gone, not running): its requests are stale.
+  // The input passes, so the one impulse already asked for is the last one out.
+  if (waiting) state = kLinkNormal;
   double preDivisor = 1.0, inverseDivisor = 1.0;
   mDrive = record.mDrive.load(std::memory_order_relaxed);
   if (waiting) {
@@ -91,6 +94,7 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* 
   CopyDoublesAt(in[1], record.mBuffers[1], count, 0);
   // Publish after the buffers: the receiver reads the count before it reads them.
   record.mFramesReady.store(count, std::memory_order_release);
+  return state;
 }
 
 void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out,
@@ -132,8 +136,9 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
 
   const double* link[2] = {record.mBuffers[0], record.mBuffers[1]};
   if (!linked || state == kLinkBypass) {
-    // The input passes, except while a measurement runs or its impulse may still come.
-    const int silent = mMeasuringLatency ? frames : quiet;
+    // The input passes, except while an impulse this instance asked for may still come: a
+    // measurement that cannot go on here waits without silencing the track.
+    const int silent = mMeasuringLatency ? std::min(mImpulseFrames, frames) : quiet;
     for (int i = 0; i < frames; ++i) {
       const double post[2] = {in[0][i], in[1][i]};
       out[0][i] = i < silent ? 0.0 : post[0];

@@ -130,8 +130,10 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // the periodic section.
   void ProcessLinkBlock(double** inputs, double** outputs, int frames, int numInputs,
                         int numOutputs);
-  void ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
-                             int frames, bool stereo);
+  // Returns the link state the output obeys: the record's, or kLinkNormal when the previous
+  // block was not taken.
+  int ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
+                            int frames, bool stereo);
   void ProcessSenderOutput(int state, double* const* in, double* const* out, int frames);
   // quiet: frames at the start of the block that are muted for an impulse still on its way.
   void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,

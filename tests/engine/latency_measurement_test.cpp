@@ -524,9 +524,9 @@ TEST(LatencyMeasurementInterrupted, NoImpulseComesOutAfterAStop) {
   }
 }
 
-// While a measurement runs the output is silent whatever the link says: the sender gone
-// quiet (unlinked) or Active off do not let the chain's output through.
-TEST(LatencyMeasurementInterrupted, OutputIsSilentWhileMeasuringUnlinked) {
+// A measurement that waits unlinked passes the input: no impulse of this receiver can be on
+// its way, so nothing is silenced.
+TEST(LatencyMeasurementInterrupted, InputPassesWhileMeasuringUnlinked) {
   MevoxPtr s = MakeInstance(512);
   MevoxPtr r = MakeInstance(512);
   ASSERT_EQ(r->Mode(), kReceiver);
@@ -534,7 +534,8 @@ TEST(LatencyMeasurementInterrupted, OutputIsSilentWhileMeasuringUnlinked) {
   std::vector<std::vector<float>> buffers(2, std::vector<float>(512, 0.5f));
   RenderInPlace(*r, buffers);  // no sender block arrived
   for (const auto& channel : buffers)
-    for (float x : channel) ASSERT_EQ(x, 0.0f);
+    for (float x : channel) ASSERT_EQ(x, 0.5f);
+  EXPECT_TRUE(r->MeasuringLatency());
 }
 
 // Active off during a measurement and on again long after: the mute and the fade-in ran in

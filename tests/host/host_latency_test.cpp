@@ -31,6 +31,26 @@ double PeakFrom(const WavData& wav, size_t from) {
 
 double Db(double x) { return 20.0 * std::log10(x); }
 
+// The largest magnitude of a file's samples from frame `from` up to frame `to`.
+double PeakBetween(const WavData& wav, size_t from, size_t to) {
+  double peak = 0.0;
+  for (const auto& channel : wav.samples)
+    for (size_t i = from; i < std::min(to, channel.size()); ++i)
+      peak = std::max(peak, std::fabs(double(channel[i])));
+  return peak;
+}
+
+// Frames of a file at least `level` loud on some channel.
+int FramesAtLeast(const WavData& wav, double level) {
+  int n = 0;
+  for (size_t i = 0; i < wav.Frames(); ++i) {
+    bool loud = false;
+    for (const auto& channel : wav.samples) loud = loud || std::fabs(double(channel[i])) >= level;
+    n += loud ? 1 : 0;
+  }
+  return n;
+}
+
 // The line of one control in "print NAME controls".
 std::string ControlLine(const std::string& out, int index) {
   std::istringstream lines(out);
@@ -176,6 +196,65 @@ TEST(HostLatency, TheViewFollowsTheMeasurement) {
   for (int control : {9, 10, 20, 26}) EXPECT_NE(ControlLine(r.out, control).find("active"), std::string::npos) << control;
   EXPECT_NE(ControlLine(r.out, 15).find("dimmed"), std::string::npos);  // EBU R128 SL's grey
   EXPECT_NE(r.out.find("2\tLatency\t123\t"), std::string::npos) << r.out;
+}
+
+// A measurement that cannot go on (the Receiver unlinked, its Sender bypassed by the host,
+// Active off) waits with the button lit and the input passing; with the Sender gone three
+// blocks in, only while its impulse may still come (176400 frames and two blocks from the
+// hand-on). Linked and active again, it measures.
+TEST(HostLatency, AMeasurementThatCannotGoOnPassesTheInput) {
+  const TestFolder temp;
+  struct Case {
+    const char* before;  // before the click
+    const char* after;   // three blocks after it
+    const char* resume;  // lets it go on ("" : nothing can)
+    size_t silentFrames;
+  };
+  const Case cases[] = {
+      {"set R 1 0\n", "", "", 0},  // a move back would stop it
+      {"bypass S on\n", "", "bypass S off\n", 0},
+      {"set R 5 0\n", "", "set R 5 1\n", 0},
+      {"", "remove S\n", "", 176400 + 2 * 512 - 3 * 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + c.after);
+    const std::string wav = temp.Path() + "out.wav";
+    const RunResult r = RunHost(
+        std::string("track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A gain 6\n"
+                    "insert A delay 300\ninsert A mevox R\nrender 1 s\n") +
+        c.before + kClick + "render 3 blocks\n" + c.after + "output A " + wav +
+        "\nrender 6 s\nprint R controls\n" + c.resume + "render 12 s\nprint R levels\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavData out = ReadWav(wav);
+    ASSERT_TRUE(out.read);
+    EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t1"), std::string::npos) << ControlLine(r.out, 12);
+    if (c.silentFrames > 0) {
+      EXPECT_EQ(PeakBetween(out, 0, c.silentFrames), 0.0);
+    }
+    // The noise's peak through +6 dB.
+    EXPECT_NEAR(Db(PeakBetween(out, c.silentFrames, 6 * 48000)), -9.2, 0.3);
+    const std::string levels = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    EXPECT_EQ(LatencyOf(levels), *c.resume ? 300 : 0) << levels;
+  }
+}
+
+// The host bypasses the Receiver during a measurement: its Sender passes its input again,
+// whether the last request was the impulse (which alone gets out) or silence.
+TEST(HostLatency, ASenderWhoseReceiverStoppedPassesItsInput) {
+  const TestFolder temp;
+  for (const char* wait : {"", "render 1 blocks\n"}) {
+    SCOPED_TRACE(*wait ? "after the impulse" : "the impulse asked for");
+    const std::string wav = temp.Path() + "out.wav";
+    const RunResult r = RunHost(
+        std::string("track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A gain 6\n"
+                    "insert A mevox R\nrender 1 s\n") +
+        kClick + "render 1 blocks\n" + wait + "bypass R on\noutput A " + wav + "\nrender 2 s\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavData out = ReadWav(wav);
+    ASSERT_TRUE(out.read);
+    EXPECT_LE(FramesAtLeast(out, 1.5), *wait ? 0 : 1);  // the impulse is 2.0 behind the chain
+    EXPECT_NEAR(Db(PeakBetween(out, 1024, out.Frames())), -9.2, 0.3);
+  }
 }
 
 }  // namespace

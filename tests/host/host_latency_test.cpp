@@ -177,8 +177,8 @@ TEST(HostLatency, TheSenderPlaysAfterItsReceiverLeaves) {
   }
 }
 
-// While a measurement runs, a window change in RMS mode keeps RMS WINDOW and INVERSE grey; a
-// stream reset ends the measurement as a stop: button dark, the modes' greys back, the old
+// While a measurement runs, a window change in RMS mode keeps RMS WINDOW and INVERSE grey, and
+// a mode change sets their grey from the modes; a stream reset ends the measurement as a stop: button dark, the modes' greys back, the old
 // Latency kept.
 TEST(HostLatency, TheViewFollowsTheMeasurement) {
   const std::string head =
@@ -188,6 +188,16 @@ TEST(HostLatency, TheViewFollowsTheMeasurement) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (int control : {15, 20}) EXPECT_NE(ControlLine(r.out, control).find("dimmed"), std::string::npos) << control;
   EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t1"), std::string::npos);
+
+  // A mode change while it runs sets the grey of both from the modes.
+  r = RunHost(head + kClick + "set R 3 0\nprint R controls\nset R 3 5\nset R 9 2\nprint R controls\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string second = r.out.substr(r.out.find("\n0\t", 1) + 1);
+  EXPECT_NE(ControlLine(r.out, 15).find("active"), std::string::npos) << ControlLine(r.out, 15);
+  EXPECT_NE(ControlLine(r.out, 20).find("active"), std::string::npos);
+  EXPECT_NE(ControlLine(second, 15).find("dimmed"), std::string::npos);
+  EXPECT_NE(ControlLine(second, 20).find("dimmed"), std::string::npos);
+  EXPECT_NE(ControlLine(second, 9).find("dimmed"), std::string::npos);  // the measurement's
 
   r = RunHost(head + kClick + "render 2 blocks\nblock 256\nrender 1 s\nprint R controls\n"
                             "print R param 2\n");

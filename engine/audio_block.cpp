@@ -168,7 +168,7 @@ void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
                                   double appliedInverse) {
   const double reference = DbToLinear(IsEbuMode(mMeasureMode) ? mRefLevelDb + kEbuDisplayOffsetDb
                                                               : mRefLevelDb);
-  if (mLatencyDetector.mActive || mLatencyDetector.mDone) {
+  if (mLatencyDetector.Active() || mLatencyDetector.mDone) {
     // A measurement may end on any frame and reset the meters and the delay there: frame
     // by frame.
     for (int i = 0; i < frames; ++i) {
@@ -177,7 +177,7 @@ void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
       const double fade = NextFadeGain();
       double pre[2];
       const double applied = ReadPreSample(link, i, pre, appliedInverse);
-      if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
+      if (mLatencyDetector.Active()) post[0] = post[1] = pre[0] = pre[1] = 0.0;
       const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
       const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
       const bool holdOff = NextHoldOff();
@@ -187,7 +187,7 @@ void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
       const bool metered = hasPre && hasPost;
       if (metered) MeterFrame(pre, post, holdOff, reference);
       MatchFrame(metered, mPostMeter.WindowFull());
-      if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
+      if (mLatencyDetector.Active()) mPreLoudness = mPostLoudness = 0.0;
       MixFrame(pre, post, hasPre, preGain, applied, fade, out, i);
     }
   } else {
@@ -347,7 +347,7 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames)
     // lines hold to come back.
     if (state == kLinkImpulse) mImpulseFrames = kMaxDelaySamples + 2 * std::max(frames, mBlockSize);
   }
-  if (mWithdrawPending && !mLatencyDetector.mActive) {
+  if (mWithdrawPending && !mLatencyDetector.Active()) {
     // The sender learns of the stop only from this block on, bypass included: what it sent
     // before comes through this block and the latency, muted and kept from the meters.
     mWithdrawPending = false;
@@ -360,9 +360,9 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames)
 }
 
 inline void Mevox::FeedLatencyDetector(const double* post, int framesLeft, int frames) {
-  if (mLatencyDetector.mActive) {
+  if (mLatencyDetector.Active()) {
     mLatencyDetector.ProcessSample(post[0], post[1]);
-    if (!mLatencyDetector.mActive) mLatencyDetector.mDone = 1;
+    if (!mLatencyDetector.Active()) mLatencyDetector.mDone = 1;
   }
   if (mLatencyDetector.mDone) FinishLatencyMeasurement(framesLeft, frames);
 }

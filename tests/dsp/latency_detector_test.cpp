@@ -19,16 +19,16 @@ static_assert(int{LatencyDetector::kRequestImpulse} == int{kLinkImpulse}, "LinkS
 
 namespace {
 
+using Phase = LatencyDetector::Phase;
+
 void ExpectSame(const LatencyDetector& a, const LatencyDetector& b) {
+  EXPECT_EQ(a.mPhase, b.mPhase);
   EXPECT_EQ(a.mWindow, b.mWindow);
-  EXPECT_EQ(a.mQuietCount, b.mQuietCount);
   EXPECT_EQ(a.mMaxTries, b.mMaxTries);
   EXPECT_EQ(a.mTries, b.mTries);
-  EXPECT_EQ(a.mRequestedState, b.mRequestedState);
   EXPECT_EQ(a.mThresholdDb, b.mThresholdDb);
   EXPECT_EQ(a.mCount, b.mCount);
   EXPECT_EQ(a.mResult, b.mResult);
-  EXPECT_EQ(a.mActive, b.mActive);
   EXPECT_EQ(a.mDone, b.mDone);
   EXPECT_EQ(a.mPeak, b.mPeak);
   EXPECT_EQ(a.mStartOffset, b.mStartOffset);
@@ -96,10 +96,10 @@ struct Rig {
         post[i] = gain * Chain(link[i]) + hum + (ownProgramme ? ownProgramme(frame - n + i) : 0.0);
       linkState = det.TakeRequest(n);
       for (int i = 0; i < n; ++i) {
-        if (!det.mActive) continue;
+        if (!det.Active()) continue;
         ++framesRun;
         det.ProcessSample(post[i], post[i]);
-        if (!det.mActive) {
+        if (!det.Active()) {
           det.mDone = 1;
           result = det.mResult;
           det.Cancel();  // request normal, not active, not done
@@ -117,13 +117,16 @@ struct Rig {
 // in a block of n frames.
 void StartAndHandOn(LatencyDetector& d, int n) {
   d.Start();
-  while (d.mRequestedState != kLinkImpulse) d.ProcessSample(0.0, 0.0);
+  // The lead-in is over within kEarlyFrames; a detector that stops meanwhile fails here.
+  for (int i = 0; i < LatencyDetector::kEarlyFrames && d.Request() == kLinkSilence; ++i)
+    d.ProcessSample(0.0, 0.0);
+  ASSERT_EQ(d.Request(), kLinkImpulse);
   EXPECT_EQ(d.TakeRequest(n), kLinkImpulse);
 }
 
 // Feeds silence until the current try's count past its start offset is `at`.
 void SilenceUntil(LatencyDetector& d, int at) {
-  while (d.mActive && d.mCount - d.mStartOffset < at) d.ProcessSample(0.0, 0.0);
+  while (d.Active() && d.mCount - d.mStartOffset < at) d.ProcessSample(0.0, 0.0);
 }
 
 // The longest a measurement listens: the lead-in and the wait for the first hand-on, then
@@ -155,9 +158,9 @@ TEST(LatencyDetector, ResetAndStartKeepNothingOfAnEarlierMeasurement) {
   for (int i = 0; i < 64 + LatencyDetector::kWindowFrames; ++i) used.det.ProcessSample(0.0, 0.0);
   ASSERT_EQ(used.det.mTries, 1);
   used.det.mThresholdDb = 9.5;  // as a loud unspoilt try would have left it
-  used.det.mSpoilt = 1;
+  used.det.mPhase = Phase::kAwaitSpoiltTry;
   used.det.Reset(256);
-  EXPECT_EQ(used.det.mActive, 0);
+  EXPECT_FALSE(used.det.Active());
   EXPECT_EQ(used.Measure(5000), expected);
   EXPECT_EQ(used.framesRun, fresh.framesRun);
 }
@@ -182,9 +185,9 @@ TEST(LatencyDetector, ResetDuringAMeasurementEndsItWithoutResult) {
   StartAndHandOn(d, 64);
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
   d.Reset(32);
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mDone, 0);
-  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  EXPECT_EQ(d.Request(), kLinkNormal);
   EXPECT_EQ(d.mStartOffset, 32);
   EXPECT_EQ(d.mCount, 10);
 }
@@ -193,7 +196,7 @@ TEST(LatencyDetector, TakeRequestHandsOnAndZeroesTheCount) {
   LatencyDetector d;
   d.Reset(64);
   EXPECT_EQ(d.TakeRequest(64), kLinkNormal);  // idle
-  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  EXPECT_EQ(d.Request(), kLinkNormal);
   // Blocks below kEarlyFrames: silence first, the impulse after the lead-in.
   d.Start();
   EXPECT_EQ(d.mLeadIn, LatencyDetector::kEarlyFrames - 64);
@@ -207,15 +210,15 @@ TEST(LatencyDetector, TakeRequestHandsOnAndZeroesTheCount) {
   EXPECT_EQ(d.mCount, 0);
   EXPECT_EQ(d.mStartOffset, 480);
   EXPECT_EQ(d.mTries, 1);
-  EXPECT_EQ(d.mRequestedState, kLinkSilence);
+  EXPECT_EQ(d.Request(), kLinkSilence);
   d.mCount = 50;
   EXPECT_EQ(d.TakeRequest(512), kLinkSilence);
   EXPECT_EQ(d.mCount, 50);  // only an impulse request zeroes it
   EXPECT_EQ(d.mStartOffset, 480);
   d.Cancel();
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mDone, 0);
-  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  EXPECT_EQ(d.Request(), kLinkNormal);
 }
 
 // Sender before receiver, blocks of n, a chain of latency L that raises the impulse above
@@ -227,8 +230,8 @@ TEST(LatencyDetector, MeasuresTheChainLatency) {
       Rig rig(n, L, 2.0);
       EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 2L * L + 6 * n) / n), L);
       EXPECT_TRUE(rig.ended);
-      EXPECT_EQ(rig.det.mActive, 0);
-      EXPECT_EQ(rig.det.mRequestedState, kLinkNormal);
+      EXPECT_FALSE(rig.det.Active());
+      EXPECT_EQ(rig.det.Request(), kLinkNormal);
       EXPECT_EQ(rig.det.mFound, 1);
       // The first try listens a window past the impulse's earliest arrival, so even the
       // longest chain is found on it; the second confirms it.
@@ -389,14 +392,15 @@ TEST(LatencyDetector, ConfirmationNeedsTheSameCountAndLevel) {
     StartAndHandOn(d, 64);
     SilenceUntil(d, 100);
     d.ProcessSample(1.5, 1.5);
-    ASSERT_EQ(d.mActive, 1);
+    ASSERT_TRUE(d.Active());
+    EXPECT_EQ(d.mPhase, Phase::kAwaitConfirmation);
     EXPECT_EQ(d.mCandidate, 100);
     EXPECT_EQ(d.mFound, 0);
-    EXPECT_EQ(d.mRequestedState, kLinkImpulse);  // at once
+    EXPECT_EQ(d.Request(), kLinkImpulse);  // at once
     // The rest of the detected impulse, before the next hand-on, spoils nothing.
     d.ProcessSample(1.2, 1.2);
     EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
-    EXPECT_EQ(d.mConfirming, 1);
+    EXPECT_EQ(d.mPhase, Phase::kConfirmation);
     if (c.earlyAt != -1) {
       SilenceUntil(d, c.earlyAt);
       d.ProcessSample(1.5, 1.5);
@@ -407,7 +411,7 @@ TEST(LatencyDetector, ConfirmationNeedsTheSameCountAndLevel) {
     }
     SilenceUntil(d, 200);
     EXPECT_EQ(d.mFound, c.confirmed ? 1 : 0);
-    EXPECT_EQ(d.mActive, c.confirmed ? 0 : 1);
+    EXPECT_EQ(d.Active(), !c.confirmed);
     if (c.confirmed) {
       EXPECT_EQ(d.mResult, 100);
       continue;
@@ -415,15 +419,17 @@ TEST(LatencyDetector, ConfirmationNeedsTheSameCountAndLevel) {
     // Not confirmed: the try runs out a window after its hand-on, and the next try's impulse
     // is asked for; nothing heard meanwhile counts.
     d.ProcessSample(3.0, 3.0);
-    while (d.mRequestedState != kLinkImpulse) {
-      ASSERT_LT(d.mQuietCount, 64 + LatencyDetector::kWindowFrames);
+    while (d.Request() != kLinkImpulse) {
+      // A detector that stopped asks for nothing more: fail rather than wait.
+      ASSERT_TRUE(d.Active());
+      ASSERT_LT(d.mCount, 64 + LatencyDetector::kWindowFrames);
       d.ProcessSample(0.0, 0.0);
     }
     EXPECT_EQ(d.mCount, 64 + LatencyDetector::kWindowFrames);
     EXPECT_EQ(d.mThresholdDb, 0.0);  // a try that did not confirm leaves the threshold
-    EXPECT_EQ(d.mCandidate, -1);
+    EXPECT_EQ(d.mPhase, Phase::kAwaitTry);
     EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
-    EXPECT_EQ(d.mConfirming, 0);
+    EXPECT_EQ(d.mPhase, Phase::kTry);
     SilenceUntil(d, 100);
     d.ProcessSample(1.5, 1.5);
     EXPECT_EQ(d.mCandidate, 100);
@@ -524,7 +530,7 @@ TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
   EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
   for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(1.5, 1.5);
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 0);
   EXPECT_EQ(d.mFound, 1);
   EXPECT_EQ(d.mCount, 65);
@@ -554,20 +560,19 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(-3.0, 1.0);  // mean magnitude 2.0 > 1.0
   EXPECT_EQ(d.mResult, 0);
-  EXPECT_EQ(d.mActive, 1);
-  EXPECT_EQ(d.mRequestedState, kLinkSilence);
+  EXPECT_TRUE(d.Active());
+  EXPECT_EQ(d.Request(), kLinkSilence);
   EXPECT_EQ(d.mCount, 11);
   EXPECT_EQ(d.mPeak, 2.0);
   for (int i = 11; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(2.5, 2.5);  // where an impulse 40 late would be: not trusted
-  EXPECT_EQ(d.mActive, 1);
-  EXPECT_EQ(d.mCandidate, -1);
+  EXPECT_EQ(d.mPhase, Phase::kSpoiltTry);
   for (int i = 64 + 41; i < 64 + LatencyDetector::kWindowFrames - 1; ++i) {
     d.ProcessSample(0.0, 0.0);
-    ASSERT_EQ(d.mRequestedState, kLinkSilence);
+    ASSERT_EQ(d.Request(), kLinkSilence);
   }
   d.ProcessSample(0.0, 0.0);  // a window past the start offset
-  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
+  EXPECT_EQ(d.Request(), kLinkImpulse);
   EXPECT_EQ(d.mTries, 1);
   EXPECT_EQ(d.mThresholdDb, 0.0);  // the spoilt try's loudness is not the impulse's
   EXPECT_EQ(d.mPeak, 0.0);
@@ -580,7 +585,7 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   d.ProcessSample(2.5, 2.5);
   EXPECT_EQ(d.mResult, 40);
   EXPECT_EQ(d.mFound, 1);
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
 }
 
 // Four windows without a detection: the fifth impulse is kept for a confirmation, so the
@@ -591,33 +596,31 @@ TEST(LatencyDetector, FourWindowsWithoutDetection) {
   StartAndHandOn(d, 128);
   for (int i = 1; i < 128 + 177400; ++i) {
     d.ProcessSample(0.0, 0.0);
-    ASSERT_EQ(d.mQuietCount, i);
+    ASSERT_EQ(d.mCount, i);
   }
-  EXPECT_EQ(d.mRequestedState, kLinkSilence);
+  EXPECT_EQ(d.Request(), kLinkSilence);
   d.ProcessSample(0.0, 0.0);  // a window past the start offset ends the first try
   EXPECT_EQ(d.mTries, 1);
-  EXPECT_EQ(d.mQuietCount, 0);
-  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
+  EXPECT_EQ(d.Request(), kLinkImpulse);
   EXPECT_EQ(d.mThresholdDb, -144.001);  // silence throughout: LinearToDb(0) - 0.001
   EXPECT_EQ(DbToLinear(d.mThresholdDb), 0.0);
-  EXPECT_EQ(d.mActive, 1);
+  EXPECT_TRUE(d.Active());
   // Frames before the hand-on belong to no try, but what sounds there spoils the next.
   for (int i = 0; i < 5; ++i) d.ProcessSample(9.0, 9.0);
-  EXPECT_EQ(d.mActive, 1);
+  EXPECT_TRUE(d.Active());
   EXPECT_EQ(d.mPeak, 0.0);
-  EXPECT_EQ(d.mSpoilt, 1);
+  EXPECT_EQ(d.mPhase, Phase::kAwaitSpoiltTry);
   for (int t = 2; t <= 4; ++t) {
     SCOPED_TRACE(t);
     d.TakeRequest(128);
     EXPECT_EQ(d.mTries, t);
     for (int i = 0; i < 128 + 177399; ++i) d.ProcessSample(0.0, 0.0);
-    EXPECT_EQ(d.mActive, 1);
+    EXPECT_TRUE(d.Active());
     d.ProcessSample(0.0, 0.0);
   }
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 0);
   EXPECT_EQ(d.mFound, 0);
-  EXPECT_EQ(d.mQuietCount, 0);
 
   // The same through the host loop with a chain that silences everything.
   Rig rig(512, 100, 0.0);
@@ -642,7 +645,7 @@ TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
   SilenceUntil(d, 5);
   d.ProcessSample(1e-300, 0.0);
   EXPECT_EQ(d.mResult, 5);
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
 }
 
 // A quieter chain: the threshold after the first try sits 0.001 dB below the loudest mean
@@ -663,7 +666,7 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   EXPECT_EQ(d.mCandidate, 6);
   EXPECT_EQ(d.TakeRequest(4), kLinkImpulse);
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 11);
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 6);
   EXPECT_EQ(d.mCount, 11);
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 0);  // inactive: nothing consumed
@@ -680,8 +683,8 @@ TEST(LatencyDetector, NonFiniteFramesAreSilence) {
   d.Reset(64);
   StartAndHandOn(d, 64);
   for (int i = 0; i < 100; ++i) d.ProcessSample(i % 2 ? HUGE_VAL : std::nan(""), -HUGE_VAL);
-  EXPECT_EQ(d.mActive, 1);
-  EXPECT_EQ(d.mRequestedState, LatencyDetector::kRequestSilence);
+  EXPECT_TRUE(d.Active());
+  EXPECT_EQ(d.Request(), LatencyDetector::kRequestSilence);
   EXPECT_EQ(d.mPeak, 0.0);
   EXPECT_EQ(d.mCount, 100);
   d.ProcessSample(1.5, 1.5);

@@ -88,7 +88,7 @@ TEST(LatencyAction, SecondPressStopsWithoutApplying) {
   r.OnParameterChange(kActionMeasureLatency);
   EXPECT_FALSE(r.MeasuringLatency());
   EXPECT_EQ(r.PreMaxLoudness(), 0.0);
-  EXPECT_EQ(Internals(r).mLatencyDetector.mActive, 0);
+  EXPECT_FALSE(Internals(r).mLatencyDetector.Active());
   rig.Render(1024);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
   EXPECT_EQ(r.Latency(), 0);
@@ -262,7 +262,7 @@ TEST(LatencyMeasurementWhileInactive, RequestIsWithheldUntilActiveIsOn) {
   rig.ResetStats();
   rig.Render(8 * 512);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkBypass);
-  EXPECT_EQ(Internals(r).mLatencyDetector.mRequestedState, LatencyDetector::kRequestImpulse);
+  EXPECT_EQ(Internals(r).mLatencyDetector.Request(), LatencyDetector::kRequestImpulse);
   EXPECT_EQ(Internals(r).mLatencyDetector.mCount, 0);
   EXPECT_TRUE(r.MeasuringLatency());
   EXPECT_LE(rig.ChainInputPeak(), 0.1f);  // no impulse went into the chain
@@ -391,7 +391,7 @@ TEST(LatencyMeasurementInterrupted, ByARoleChannelOrActiveChangeStopsIt) {
         break;
     }
     EXPECT_FALSE(r->MeasuringLatency());
-    EXPECT_EQ(Internals(*r).mLatencyDetector.mActive, 0);
+    EXPECT_FALSE(Internals(*r).mLatencyDetector.Active());
     IGraphics* g = r->GetGUI();
     EXPECT_EQ(g->GetControl(Internals(*r).mLatencyButton)->mNormValue.Load(), 0.0);
     for (int i : {9, 10, 11}) EXPECT_FALSE(g->GetControl(i)->IsDimmed()) << i;

@@ -67,7 +67,9 @@ void Mevox::HandleAction(int id) {
         mMeasuringLatency = true;
         mWithdrawPending = false;
         GrayControlsDuringMeasurement(true);
-        mLatencyDetector.Start();
+        // An impulse of a measurement stopped before it came back is no impulse of this one:
+        // the first waits until it can no longer come.
+        mLatencyDetector.Start(mImpulseFrames);
         ClearMeters();
         PushControlValue(mLatencyButton, 1.0);
       }

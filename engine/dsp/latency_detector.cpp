@@ -1,5 +1,6 @@
 #include "engine/dsp/latency_detector.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/dsp/levels.h"
@@ -17,7 +18,7 @@ void LatencyDetector::Reset(int blockSize) {
   // Start sets mCount, mResult, mPeak and the rest before they are read.
 }
 
-void LatencyDetector::Start() {
+void LatencyDetector::Start(int earlierImpulseFrames) {
   mPeak = 0.0;
   mResult = 0;
   mFound = 0;
@@ -25,8 +26,10 @@ void LatencyDetector::Start() {
   mClock = 0;
   mCandidate = 0;
   mCandidateLevel = 0.0;
+  mConfirmed = 0;
+  mSpacing = 0;
   mThresholdDb = 0.0;
-  mLeadIn = mBlockFrames < kEarlyFrames ? kEarlyFrames - mBlockFrames : 0;
+  mLeadIn = std::max(EarlyLeadIn(), earlierImpulseFrames);
   mPhase = Phase::kAwaitTry;
   mDone = 0;
   mTries = 0;
@@ -46,12 +49,23 @@ int LatencyDetector::TakeRequest(int frames) {
   if (!ImpulseAsked()) return Request();
   // The impulse leaves the sender at its next block, one block of this size later.
   const int emitted = mClock + frames;
-  if (mPhase == Phase::kAwaitConfirmation && SpacingTaken(emitted)) return kRequestSilence;
+  Phase next = mPhase == Phase::kAwaitSpoiltTry ? Phase::kSpoiltTry : Phase::kTry;
+  if (mPhase == Phase::kAwaitConfirmation) {
+    next = Phase::kConfirmation;
+    const int spacing = emitted - mEmitted[mTries - 1];
+    // The first confirmation rules out an echo of ours: no landing of an earlier impulse
+    // follows the detected one's at its spacing. The second then needs only a spacing of its
+    // own, the next past the first's.
+    if (mConfirmed == 0) {
+      if (SpacingTaken(emitted)) return kRequestSilence;
+      mSpacing = spacing;
+    } else if (spacing <= mSpacing) {
+      return kRequestSilence;
+    }
+  }
   mCount = 0;
   mStartOffset = frames;
-  mPhase = mPhase == Phase::kAwaitConfirmation ? Phase::kConfirmation
-           : mPhase == Phase::kAwaitSpoiltTry  ? Phase::kSpoiltTry
-                                               : Phase::kTry;
+  mPhase = next;
   if (mTries < kMaxTriesDefault) mEmitted[mTries] = emitted;
   ++mTries;
   return kRequestImpulse;
@@ -63,15 +77,18 @@ void LatencyDetector::EndTry() {
   // unconfirmed try's loudest frame may be programme.
   if (mPhase == Phase::kTry) mThresholdDb = LinearToDb(mPeak) - 0.001;
   mPeak = 0.0;
-  // A try is worth handing on only with an impulse left for its confirmation.
-  mPhase = mTries + 2 <= mMaxTries ? Phase::kAwaitTry : Phase::kIdle;
+  // A try is worth handing on only with impulses left for its confirmations.
+  mPhase = mTries + 1 + kConfirmations <= mMaxTries ? Phase::kAwaitTry : Phase::kIdle;
 }
 
 void LatencyDetector::HearBeforeHandOn(bool above) {
   // In the lead-in, and between a try's end and the next hand-on, no impulse of the next
   // try is on its way, but what sounds here is in the chain before it. After a detection
   // these frames are the rest of the detected impulse.
-  if (above && mPhase == Phase::kAwaitTry) mPhase = Phase::kAwaitSpoiltTry;
+  // An earlier measurement's impulse, which the lead-in waits for, comes before its last
+  // EarlyLeadIn() frames.
+  if (above && mPhase == Phase::kAwaitTry && mLeadIn <= EarlyLeadIn())
+    mPhase = Phase::kAwaitSpoiltTry;
   if (mLeadIn > 0) --mLeadIn;
 }
 
@@ -94,9 +111,19 @@ void LatencyDetector::ProcessSample(double l, double r) {
   if (mPhase == Phase::kConfirmation && (above || at == mCandidate)) {
     const bool agrees = above && at == mCandidate && x <= mCandidateLevel * kLevelAgreement &&
                         x * kLevelAgreement >= mCandidateLevel;
+    if (agrees && mConfirmed + 1 < kConfirmations) {
+      // Again, from an impulse spaced otherwise.
+      ++mConfirmed;
+      mPhase = Phase::kAwaitConfirmation;
+      mPeak = 0.0;
+      ++mCount;
+      return;
+    }
     if (agrees) {
+      // Every impulse handed on has come back at this count. A latency the delay lines
+      // cannot hold is nothing found.
       mResult = at;
-      mFound = 1;
+      mFound = at <= kMaxLatency ? 1 : 0;
       mPhase = Phase::kIdle;
       ++mCount;
       return;
@@ -107,12 +134,13 @@ void LatencyDetector::ProcessSample(double l, double r) {
     // Earlier than the impulse can have come through the chain, what still sounds there may
     // go on past the impulse's arrival: nothing of this try is trusted. Nor is a detection
     // with no impulse left to confirm it.
-    if (at < 0 || mTries >= mMaxTries) {
+    if (at < 0 || mTries + kConfirmations > mMaxTries) {
       mPhase = Phase::kSpoiltTry;
     } else {
       // This try ends here: the confirming impulse is asked for at once.
       mCandidate = at;
       mCandidateLevel = x;
+      mConfirmed = 0;
       mPhase = Phase::kAwaitConfirmation;
       mPeak = 0.0;
       ++mCount;

@@ -7,6 +7,8 @@
 // Each operation names its thread; "mutex held" is the owning instance's. Nothing here locks
 // or allocates.
 
+#include "engine/dsp/delay_line.h"
+
 struct LatencyDetector {
   // The LinkState values the detector requests (kLinkNormal, kLinkSilence, kLinkImpulse).
   enum : int { kRequestNormal = 0, kRequestSilence = 1, kRequestImpulse = 2 };
@@ -25,13 +27,28 @@ struct LatencyDetector {
   };
 
   // Frames a try listens past the earliest arrival of its impulse: the longest latency
-  // the delay lines hold (176400) and a margin.
+  // the delay lines hold and a margin.
   static constexpr int kWindowFrames = 177400;
-  // Impulses a measurement hands on at most, confirmations included. With blocks of n
-  // frames a measurement so hears at most 5 (n + kWindowFrames) frames in its tries, n - 1
-  // before each hand-on, seven blocks that confirmations wait for spacings of their own and,
-  // below kEarlyFrames, the lead-in: 887000 + 17 n - 5 frames, plus 512 - n below 512.
+  // The longest latency a measurement gives; one longer is nothing found.
+  static constexpr int kMaxLatency = kMaxDelaySamples;
+  // Impulses a measurement hands on at most, confirmations included.
   static constexpr int kMaxTriesDefault = 5;
+  // Confirmations a detection needs, each from an impulse of its own. The second leaves the
+  // sender later after the first than the first after the detection's, by up to a block: a
+  // programme that repeats at both spacings repeats within that block, so it sounds before
+  // the count in the try and spoils it.
+  static constexpr int kConfirmations = 2;
+  // The bound of a measurement, in frames of the receiver's linked, active blocks of n
+  // frames: kBoundFrames + kBoundBlocks x n, plus kEarlyFrames - n below kEarlyFrames, plus
+  // the wait for an earlier measurement's impulse that Start was given. Five tries of up to
+  // n + kWindowFrames frames; n - 1 before each hand-on; three blocks that the first
+  // confirmation of the fourth impulse waits for spacings of its own, and four that the
+  // second confirmation waits past the first one's spacing.
+  static constexpr int kBoundFrames = 887000;
+  static constexpr int kBoundBlocks = 17;
+  static constexpr long MaxFrames(int n) {
+    return kBoundFrames + long{kBoundBlocks} * n + (n < kEarlyFrames ? kEarlyFrames - n : 0);
+  }
   // Frames the detector hears before the first impulse can arrive, at the least: with
   // smaller blocks the first impulse is asked for only after a lead-in of silence, so that
   // programme still in the chain shows before the impulse, whatever the block size.
@@ -56,6 +73,9 @@ struct LatencyDetector {
   int mBlockFrames = 0;       // the block size at the last reset: sets the lead-in
   int mCandidate = 0;         // the detected latency a confirmation listens for
   double mCandidateLevel = 0.0;  // the detection's mean magnitude
+  int mConfirmed = 0;         // confirmations of mCandidate heard so far
+  int mSpacing = 0;           // how long after the detection's impulse the first confirming
+                              // one left the sender
   int mClock = 0;             // frames heard since Start
   // When each impulse handed on in this measurement left the sender, on mClock's scale.
   int mEmitted[kMaxTriesDefault] = {};
@@ -75,9 +95,11 @@ struct LatencyDetector {
   void Reset(int blockSize);
 
   // Begins a measurement with the first impulse requested, or with a lead-in of silence
-  // first when the block size is below kEarlyFrames; keeps what Reset configured.
-  // [any], mutex held.
-  void Start();
+  // first: when the block size is below kEarlyFrames, and for `earlierImpulseFrames`, the
+  // frames an impulse of an earlier measurement may still take to come (only what sounds in
+  // the last kEarlyFrames - block size frames of the lead-in spoils the first try: such an
+  // impulse comes before). Keeps what Reset configured. [any], mutex held.
+  void Start(int earlierImpulseFrames = 0);
 
   // Feeds one post-FX frame [audio]; nothing while idle.
   //
@@ -87,8 +109,9 @@ struct LatencyDetector {
   // hand-on or before mStartOffset) is programme still in the chain, or an earlier impulse
   // of ours, and whatever else the try hears may be more of it. A detection is only a
   // candidate: a second impulse is asked for at once, and its try confirms c when nothing
-  // rises above the threshold before c and the frame at c does, as loud as the detection.
-  // Only then does the measurement end with c (mFound set). A try that is spoilt or does
+  // rises above the threshold before c and the frame at c does, as loud as the detection;
+  // then a third one, spaced as kConfirmations says, confirms it again. Only then does the
+  // measurement end with c (mFound set unless c is above kMaxLatency). A try that is spoilt or does
   // not confirm, or hears nothing, runs until mWindow frames past mStartOffset, so that no
   // impulse of ours is still on its way through a chain the delay lines can hold, and the
   // next try's impulse is asked for; after a try that heard nothing, the next listens
@@ -105,11 +128,12 @@ struct LatencyDetector {
 
   // The receiver's hand-on at the start of a linked, active block of `frames` frames
   // [audio]: returns the state to write into the record. An impulse asked for is handed on
-  // (a try begins: mCount 0, mStartOffset the block's frames), except that a confirmation
-  // waits a block while its impulse would leave the sender as long after the detection's as
-  // one earlier impulse of ours after another: an echo of that spacing through a chain
-  // longer than a try would land on the candidate's count. Otherwise kLinkSilence while
-  // active, else kLinkNormal.
+  // (a try begins: mCount 0, mStartOffset the block's frames), except that a first
+  // confirmation waits a block while its impulse would leave the sender as long after the
+  // detection's as one earlier impulse of ours after another (an echo of that spacing
+  // through a chain longer than a try would land on the candidate's count), and a second
+  // waits until its spacing exceeds the first's. Otherwise kLinkSilence while active, else
+  // kLinkNormal.
   int TakeRequest(int frames);
 
   // Stops a measurement without applying anything: idle, not done (the measurement
@@ -121,6 +145,8 @@ struct LatencyDetector {
   }
 
  private:
+  // The lead-in below kEarlyFrames, in whose frames what sounds spoils the first try.
+  int EarlyLeadIn() const { return mBlockFrames < kEarlyFrames ? kEarlyFrames - mBlockFrames : 0; }
   bool Awaiting() const {
     return mPhase == Phase::kAwaitTry || mPhase == Phase::kAwaitSpoiltTry ||
            mPhase == Phase::kAwaitConfirmation;

@@ -124,22 +124,40 @@ void StartAndHandOn(LatencyDetector& d, int n) {
   EXPECT_EQ(d.TakeRequest(n), kLinkImpulse);
 }
 
+// Feeds blocks of n frames of silence, each after a hand-on that may hand an impulse on,
+// until one does, at most `blocks` of them. Whether one did.
+bool HandOnWithin(LatencyDetector& d, int n, int blocks) {
+  for (int b = 0; b < blocks; ++b) {
+    if (d.TakeRequest(n) == kLinkImpulse) return true;
+    for (int i = 0; i < n; ++i) d.ProcessSample(0.0, 0.0);
+  }
+  return false;
+}
+
 // Feeds silence until the current try's count past its start offset is `at`.
 void SilenceUntil(LatencyDetector& d, int at) {
   while (d.Active() && d.mCount - d.mStartOffset < at) d.ProcessSample(0.0, 0.0);
 }
 
-// The longest a measurement listens: the lead-in and the wait for the first hand-on, then
-// five tries, each from its impulse's hand-on until a window after the impulse can first
-// arrive, the waits for the next hand-on, and the blocks the confirmations may wait for
-// spacings of their own: one for the third impulse, six for the fifth.
-long Bound(int n) {
-  return std::max(0, LatencyDetector::kEarlyFrames - n) + (n - 1) +
-         5L * (n + LatencyDetector::kWindowFrames) + 4L * (n - 1) + 7L * n;
+// Hands the impulse asked for on within a few blocks of n frames, then feeds silence up to
+// the count `at` and one frame of `level` there.
+void HearAt(LatencyDetector& d, int n, int at, double level) {
+  ASSERT_TRUE(HandOnWithin(d, n, 8));
+  SilenceUntil(d, at);
+  d.ProcessSample(level, level);
 }
 
-// The longest a measurement of a chain with silence in it at the click takes.
-long CleanBound(long latency) { return 2L * LatencyDetector::kWindowFrames + 2 * latency; }
+// The longest a measurement listens, with blocks of n frames.
+long Bound(int n) { return LatencyDetector::MaxFrames(n); }
+
+// The longest a measurement of a chain with silence in it at the click takes: a first try
+// that hears nothing (a unity chain), then the detection and its two confirmations.
+long CleanBound(long latency) { return 2L * LatencyDetector::kWindowFrames + 3 * latency; }
+
+// The host loop's blocks a clean measurement of a chain of latency L takes at most.
+long CleanBlocks(int n, long latency) {
+  return 2 + (LatencyDetector::kEarlyFrames + 3 * latency + 10L * n) / n;
+}
 
 }  // namespace
 
@@ -228,14 +246,14 @@ TEST(LatencyDetector, MeasuresTheChainLatency) {
     for (int L : {1, 2, 100, 1000, 4096, 176400}) {
       SCOPED_TRACE(testing::Message() << "block " << n << " latency " << L);
       Rig rig(n, L, 2.0);
-      EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 2L * L + 6 * n) / n), L);
+      EXPECT_EQ(rig.Measure(CleanBlocks(n, L)), L);
       EXPECT_TRUE(rig.ended);
       EXPECT_FALSE(rig.det.Active());
       EXPECT_EQ(rig.det.Request(), kLinkNormal);
       EXPECT_EQ(rig.det.mFound, 1);
       // The first try listens a window past the impulse's earliest arrival, so even the
-      // longest chain is found on it; the second confirms it.
-      EXPECT_EQ(rig.det.mTries, 2);
+      // longest chain is found on it; the second and third confirm it.
+      EXPECT_EQ(rig.det.mTries, 3);
       EXPECT_EQ(rig.det.mPeak, 2.0);
       EXPECT_LE(rig.framesRun, CleanBound(L));
     }
@@ -385,54 +403,76 @@ TEST(LatencyDetector, ConfirmationNeedsTheSameCountAndLevel) {
       {"something before it", 40, 100, 1.5, false},
       {"something before the start offset", -10, 100, 1.5, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LatencyDetector d;
-    d.Reset(64);
-    StartAndHandOn(d, 64);
-    SilenceUntil(d, 100);
-    d.ProcessSample(1.5, 1.5);
-    ASSERT_TRUE(d.Active());
-    EXPECT_EQ(d.mPhase, Phase::kAwaitConfirmation);
-    EXPECT_EQ(d.mCandidate, 100);
-    EXPECT_EQ(d.mFound, 0);
-    EXPECT_EQ(d.Request(), kLinkImpulse);  // at once
-    // The rest of the detected impulse, before the next hand-on, spoils nothing.
-    d.ProcessSample(1.2, 1.2);
-    EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
-    EXPECT_EQ(d.mPhase, Phase::kConfirmation);
-    if (c.earlyAt != -1) {
-      SilenceUntil(d, c.earlyAt);
+  for (int second = 0; second < 2; ++second) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (second ? ", second confirmation" : ""));
+      LatencyDetector d;
+      d.Reset(64);
+      StartAndHandOn(d, 64);
+      SilenceUntil(d, 100);
       d.ProcessSample(1.5, 1.5);
-    }
-    if (c.confirmAt >= 0) {
-      SilenceUntil(d, c.confirmAt);
-      d.ProcessSample(c.confirmLevel, c.confirmLevel);
-    }
-    SilenceUntil(d, 200);
-    EXPECT_EQ(d.mFound, c.confirmed ? 1 : 0);
-    EXPECT_EQ(d.Active(), !c.confirmed);
-    if (c.confirmed) {
-      EXPECT_EQ(d.mResult, 100);
-      continue;
-    }
-    // Not confirmed: the try runs out a window after its hand-on, and the next try's impulse
-    // is asked for; nothing heard meanwhile counts.
-    d.ProcessSample(3.0, 3.0);
-    while (d.Request() != kLinkImpulse) {
-      // A detector that stopped asks for nothing more: fail rather than wait.
       ASSERT_TRUE(d.Active());
-      ASSERT_LT(d.mCount, 64 + LatencyDetector::kWindowFrames);
-      d.ProcessSample(0.0, 0.0);
+      EXPECT_EQ(d.mPhase, Phase::kAwaitConfirmation);
+      EXPECT_EQ(d.mCandidate, 100);
+      EXPECT_EQ(d.mFound, 0);
+      EXPECT_EQ(d.Request(), kLinkImpulse);  // at once
+      // The rest of the detected impulse, before the next hand-on, spoils nothing.
+      d.ProcessSample(1.2, 1.2);
+      EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
+      EXPECT_EQ(d.mPhase, Phase::kConfirmation);
+      if (second) {
+        SilenceUntil(d, 100);
+        d.ProcessSample(1.5, 1.5);
+        ASSERT_EQ(d.mPhase, Phase::kAwaitConfirmation);
+        EXPECT_EQ(d.mConfirmed, 1);
+        // The second waits until it leaves later after the first than the first after the
+        // detection's impulse.
+        ASSERT_TRUE(HandOnWithin(d, 64, 4));
+        EXPECT_GT(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0]);
+        EXPECT_LE(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0] + 64);
+        EXPECT_EQ(d.mPhase, Phase::kConfirmation);
+      }
+      if (c.earlyAt != -1) {
+        SilenceUntil(d, c.earlyAt);
+        d.ProcessSample(1.5, 1.5);
+      }
+      if (c.confirmAt >= 0) {
+        SilenceUntil(d, c.confirmAt);
+        d.ProcessSample(c.confirmLevel, c.confirmLevel);
+      }
+      SilenceUntil(d, 200);
+      const bool found = c.confirmed && second;
+      EXPECT_EQ(d.mFound, found ? 1 : 0);
+      EXPECT_EQ(d.Active(), !found);
+      if (found) {
+        EXPECT_EQ(d.mResult, 100);
+        continue;
+      }
+      if (c.confirmed) {
+        EXPECT_EQ(d.mPhase, Phase::kAwaitConfirmation);
+        continue;
+      }
+      // Not confirmed: the try runs out a window after its hand-on; nothing heard meanwhile
+      // counts. After a first confirmation, no try and its two confirmations fit any more.
+      d.ProcessSample(3.0, 3.0);
+      while (d.Request() != kLinkImpulse && d.Active()) {
+        ASSERT_LT(d.mCount, 64 + LatencyDetector::kWindowFrames);
+        d.ProcessSample(0.0, 0.0);
+      }
+      EXPECT_EQ(d.mCount, 64 + LatencyDetector::kWindowFrames);
+      EXPECT_EQ(d.mThresholdDb, 0.0);  // a try that did not confirm leaves the threshold
+      if (second) {
+        EXPECT_FALSE(d.Active());
+        EXPECT_EQ(d.mFound, 0);
+        continue;
+      }
+      EXPECT_EQ(d.mPhase, Phase::kAwaitTry);
+      EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
+      EXPECT_EQ(d.mPhase, Phase::kTry);
+      SilenceUntil(d, 100);
+      d.ProcessSample(1.5, 1.5);
+      EXPECT_EQ(d.mCandidate, 100);
     }
-    EXPECT_EQ(d.mCount, 64 + LatencyDetector::kWindowFrames);
-    EXPECT_EQ(d.mThresholdDb, 0.0);  // a try that did not confirm leaves the threshold
-    EXPECT_EQ(d.mPhase, Phase::kAwaitTry);
-    EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
-    EXPECT_EQ(d.mPhase, Phase::kTry);
-    SilenceUntil(d, 100);
-    d.ProcessSample(1.5, 1.5);
-    EXPECT_EQ(d.mCandidate, 100);
   }
 }
 
@@ -485,8 +525,8 @@ TEST(LatencyDetector, EndsWithinItsBoundWhenNothingIsFound) {
     EXPECT_EQ(mute.Measure(Bound(n) / n + 2), 0);
     EXPECT_TRUE(mute.ended);
     EXPECT_EQ(mute.det.mFound, 0);
-    EXPECT_EQ(mute.det.mTries, 4);  // the fifth impulse is kept for a confirmation
-    EXPECT_GE(mute.framesRun, 4L * (n + LatencyDetector::kWindowFrames));
+    EXPECT_EQ(mute.det.mTries, 3);  // the last two impulses are kept for confirmations
+    EXPECT_GE(mute.framesRun, 3L * (n + LatencyDetector::kWindowFrames));
     EXPECT_LE(mute.framesRun, Bound(n));
   }
 }
@@ -498,7 +538,7 @@ TEST(LatencyDetector, TwoMeasurementsInARow) {
   EXPECT_EQ(rig.det.mPeak, 2.0);
   rig.gain = 0.5;
   EXPECT_EQ(rig.Measure(Bound(512) / 512 + 2), 700);
-  EXPECT_EQ(rig.det.mTries, 3);
+  EXPECT_EQ(rig.det.mTries, 4);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.5) - 0.001, 1e-12);
   EXPECT_EQ(rig.det.mFound, 1);
 }
@@ -514,7 +554,7 @@ TEST(LatencyDetector, ResetKeepsTheResultAndThePeak) {
 }
 
 // A chain of latency 0: the detection falls exactly on the start offset, and its
-// confirmation ends the measurement with the result 0.
+// confirmations end the measurement with the result 0.
 TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
   Rig rig(256, 0, 2.0);
   EXPECT_EQ(rig.Measure(10), 0);
@@ -527,9 +567,9 @@ TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
   for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(1.5, 1.5);
   EXPECT_EQ(d.mCandidate, 0);
-  EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
-  for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
-  d.ProcessSample(1.5, 1.5);
+  HearAt(d, 64, 0, 1.5);
+  EXPECT_EQ(d.mConfirmed, 1);
+  HearAt(d, 64, 0, 1.5);
   EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 0);
   EXPECT_EQ(d.mFound, 1);
@@ -537,17 +577,17 @@ TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
 }
 
 // Unity gain: the first impulse (x = 1.0) is not above 0 dB; after the first window a new
-// impulse is requested and judged against -0.001 dB, which gives L, and a third confirms it.
+// impulse is requested and judged against -0.001 dB, which gives L, and two more confirm it.
 TEST(LatencyDetector, UnityGainNeedsTheSecondTry) {
   const int n = 512, L = 300;
   Rig rig(n, L, 1.0);
-  const int got = rig.Measure(2 + (177400 + 2 * L + 6 * n) / n);
+  const int got = rig.Measure(2 + (177400 + 3 * L + 10 * n) / n);
   EXPECT_TRUE(rig.ended);
   EXPECT_EQ(got, L);
   EXPECT_GT(rig.framesRun, 177400);
   EXPECT_EQ(rig.det.mThresholdDb, LinearToDb(1.0) - 0.001);
   EXPECT_EQ(rig.det.mThresholdDb, -0.001);
-  EXPECT_EQ(rig.det.mTries, 3);
+  EXPECT_EQ(rig.det.mTries, 4);
 }
 
 // A detection before the impulse can have arrived is something else in the chain: the
@@ -580,17 +620,16 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   for (int i = 0; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(2.5, 2.5);
   EXPECT_EQ(d.mCandidate, 40);
-  d.TakeRequest(64);
-  for (int i = 0; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
-  d.ProcessSample(2.5, 2.5);
+  HearAt(d, 64, 40, 2.5);
+  HearAt(d, 64, 40, 2.5);
   EXPECT_EQ(d.mResult, 40);
   EXPECT_EQ(d.mFound, 1);
   EXPECT_FALSE(d.Active());
 }
 
-// Four windows without a detection: the fifth impulse is kept for a confirmation, so the
-// measurement ends with nothing found.
-TEST(LatencyDetector, FourWindowsWithoutDetection) {
+// Three windows without a detection: the last two impulses are kept for confirmations, so
+// the measurement ends with nothing found.
+TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
   LatencyDetector d;
   d.Reset(128);
   StartAndHandOn(d, 128);
@@ -610,7 +649,7 @@ TEST(LatencyDetector, FourWindowsWithoutDetection) {
   EXPECT_TRUE(d.Active());
   EXPECT_EQ(d.mPeak, 0.0);
   EXPECT_EQ(d.mPhase, Phase::kAwaitSpoiltTry);
-  for (int t = 2; t <= 4; ++t) {
+  for (int t = 2; t <= 3; ++t) {
     SCOPED_TRACE(t);
     d.TakeRequest(128);
     EXPECT_EQ(d.mTries, t);
@@ -626,7 +665,7 @@ TEST(LatencyDetector, FourWindowsWithoutDetection) {
   Rig rig(512, 100, 0.0);
   EXPECT_EQ(rig.Measure(Bound(512) / 512 + 2), 0);
   EXPECT_TRUE(rig.ended);
-  EXPECT_GE(rig.framesRun, 4 * 177400);
+  EXPECT_GE(rig.framesRun, 3 * 177400);
 }
 
 // After a silent first window the threshold is -144.001 dB (linear 0.0): any non-zero
@@ -641,9 +680,8 @@ TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
   for (int i = 0; i < 16 + 5; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(1e-300, 0.0);
   EXPECT_EQ(d.mCandidate, 5);
-  d.TakeRequest(16);
-  SilenceUntil(d, 5);
-  d.ProcessSample(1e-300, 0.0);
+  HearAt(d, 16, 5, 0.5e-300);  // the same mean magnitude
+  HearAt(d, 16, 5, 0.5e-300);  // the same mean magnitude
   EXPECT_EQ(d.mResult, 5);
   EXPECT_FALSE(d.Active());
 }
@@ -652,7 +690,7 @@ TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
 // magnitude seen, so the same impulse is then detected.
 TEST(LatencyDetector, QuietChainIsDetectedOnTheSecondTry) {
   Rig rig(64, 50, 0.3);
-  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 100 + 8 * 64) / 64), 50);
+  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 150 + 12 * 64) / 64), 50);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.3) - 0.001, 1e-12);
 }
 
@@ -665,6 +703,9 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 32);
   EXPECT_EQ(d.mCandidate, 6);
   EXPECT_EQ(d.TakeRequest(4), kLinkImpulse);
+  EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 32);  // the first confirmation
+  EXPECT_EQ(d.mConfirmed, 1);
+  ASSERT_TRUE(HandOnWithin(d, 4, 16));
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 11);
   EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 6);

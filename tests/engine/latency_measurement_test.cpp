@@ -98,22 +98,25 @@ TEST(LatencyAction, SecondPressStopsWithoutApplying) {
 
 namespace {
 
-// A chain longer than the delay lines hold: the detector still finds it, and the Latency
-// parameter's range brings the latency, both delay lengths and the hold-off to the top.
-TEST(LatencyMeasurementBeyondRange, ClampsEverythingToTheDelayCapacity) {
-  PairRig rig(512);
-  rig.SetChain(6.0, kMaxDelaySamples + 100);
-  rig.Render(2048);
-  Mevox& r = *rig.mReceiver;
-  r.OnParameterChange(kActionMeasureLatency);
-  for (int i = 0; i < 1000 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
-  ASSERT_FALSE(r.MeasuringLatency());
-  EXPECT_EQ(Internals(r).mLatencyDetector.mResult, kMaxDelaySamples + 100);
-  EXPECT_EQ(r.Latency(), kMaxDelaySamples);
-  EXPECT_EQ(r.ParamAt(kLatency)->Value(), kMaxDelaySamples);
-  EXPECT_EQ(Internals(r).mDelayLine[0].mLength, kMaxDelaySamples);
-  EXPECT_EQ(Internals(r).mDelayLine[1].mLength, kMaxDelaySamples);
-  EXPECT_EQ(Internals(r).mHoldOffLength, kMaxDelaySamples);
+// A chain longer than the delay lines hold, by up to the margin of a try: the detector
+// confirms it, and as the delay lines cannot follow, nothing is found; the Latency stays.
+TEST(LatencyMeasurementBeyondRange, KeepsTheLatencyForAChainTheDelayLinesCannotHold) {
+  for (int extra : {1, 100, 999}) {
+    SCOPED_TRACE(extra);
+    PairRig rig(512);
+    rig.SetChain(6.0, kMaxDelaySamples + extra);
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kLatency, 1234);
+    rig.Render(2048);
+    r.OnParameterChange(kActionMeasureLatency);
+    for (int i = 0; i < 3000 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
+    ASSERT_FALSE(r.MeasuringLatency());
+    EXPECT_EQ(Internals(r).mLatencyDetector.mResult, kMaxDelaySamples + extra);
+    EXPECT_EQ(Internals(r).mLatencyDetector.mFound, 0);
+    EXPECT_EQ(r.Latency(), 1234);
+    EXPECT_EQ(r.ParamAt(kLatency)->Value(), 1234);
+    EXPECT_EQ(Internals(r).mDelayLine[0].mLength, 1234);
+  }
 }
 
 }  // namespace
@@ -215,9 +218,9 @@ TEST(LatencyMeasurementEnd, ClearsTheMetersAndFadesInOverFiveSeconds) {
   ASSERT_TRUE(r.MeasuringLatency());
   ASSERT_EQ(Internals(r).mPostMeter.mCount, 512);
   Internals(r).mPreMaxLoudness = 0.5;
-  // The impulse is detected in the second block, and the one asked for then confirms it in
-  // the fourth.
-  rig.Render(2 * 512);
+  // The impulse is detected in the second block, the one asked for then confirms it in the
+  // fourth, and the one spaced a block further in the seventh.
+  rig.Render(5 * 512);
   ASSERT_TRUE(r.MeasuringLatency());
   rig.Render(512);
   ASSERT_FALSE(r.MeasuringLatency());

@@ -59,6 +59,8 @@ struct Rig {
   double hum = 0.0;
   // Block sizes of the first blocks of the measurement; blockSize after them.
   std::vector<int> firstBlocks;
+  // Frames an impulse of an earlier measurement may still take to come, for Start.
+  int earlierImpulseFrames = 0;
 
   Rig(int n, long latency, double g) : blockSize(n), gain(g), chain(static_cast<size_t>(latency) + 1) {
     det.Reset(n);
@@ -78,7 +80,7 @@ struct Rig {
 
   // Runs blocks until the measurement ends or maxBlocks have run. Returns the result.
   int Measure(long maxBlocks) {
-    det.Start();
+    det.Start(earlierImpulseFrames);
     ended = false;
     result = -1;
     framesRun = 0;
@@ -730,4 +732,95 @@ TEST(LatencyDetector, NonFiniteFramesAreSilence) {
   EXPECT_EQ(d.mCount, 100);
   d.ProcessSample(1.5, 1.5);
   EXPECT_EQ(d.mCandidate, 100 - 64);
+}
+
+namespace {
+// A click of 0.3 every `period` frames, from frame 0 on.
+template <int period>
+double Clicks(long f) {
+  return f % period == 0 ? 0.3 : 0.0;
+}
+// A tone of `period` frames a cycle, above 0 dBFS at its peak.
+template <int period>
+double Tone(long f) {
+  return 1.5 * std::sin(2.0 * kPi * static_cast<double>(f % period) / period);
+}
+}  // namespace
+
+// Programme that repeats with a period longer than a block, in a chain of +12 dB or on the
+// receiver's own track with no path from the sender, lands on a detection's count again and
+// again at its level: it is never confirmed as a latency. Nor are the chain's own impulses
+// left on their way when a result is taken.
+TEST(LatencyDetector, PeriodicProgrammeIsNeverALatency) {
+  struct Case {
+    const char* name;
+    int n;
+    long L;
+    double (*programme)(long);  // in the chain, before and during the measurement
+    double (*own)(long);        // on the receiver's track
+  };
+  const Case cases[] = {
+      {"clicks every 1024, chain of 176000", 512, 176000, Clicks<1024>, nullptr},
+      {"clicks every 1024, chain of 44100", 512, 44100, Clicks<1024>, nullptr},
+      {"clicks every 1536, chain of 44100", 512, 44100, Clicks<1536>, nullptr},
+      {"clicks every 3000, chain of 100000", 1000, 100000, Clicks<3000>, nullptr},
+      {"tone of 128 frames, no path", 32, 300, nullptr, Tone<128>},
+      {"tone of 1024 frames, no path", 512, 300, nullptr, Tone<1024>},
+      {"clicks every 2048, no path", 256, 300, nullptr, Clicks<2048>},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.n, c.L, c.own ? 0.0 : 4.0);
+    rig.programme = c.programme;
+    rig.ownProgramme = c.own;
+    // The programme fills the chain (and keeps playing on the receiver's own track).
+    rig.Preroll(c.L / c.n + 400);
+    const int got = rig.Measure(Bound(c.n) / c.n + 2);
+    EXPECT_TRUE(rig.ended);
+    EXPECT_LE(rig.framesRun, Bound(c.n));
+    if (rig.det.mFound) {
+      EXPECT_EQ(got, c.L);
+    }
+  }
+}
+
+// A measurement started while an impulse of a stopped one is still on its way (it left the
+// sender `ago` frames before the start) waits for it before its first impulse, and measures
+// the chain; what sounds in that wait spoils nothing, so it takes no longer than a clean one.
+TEST(LatencyDetector, ARestartNeverHearsTheStoppedMeasurementsImpulse) {
+  struct Case {
+    int n;
+    long L;
+    long ago;
+  };
+  const Case cases[] = {{512, 170000, 85504}, {512, 44100, 22528}, {1000, 176400, 1000},
+                        {64, 100000, 50000},  {8192, 176400, 8192}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.n << " latency " << c.L << " ago " << c.ago);
+    Rig rig(c.n, c.L, std::sqrt(2.0));
+    // The stopped measurement's impulse, then its silence, in the chain.
+    const long at = c.L + 1;  // the chain's ring holds L + 1 frames
+    rig.Preroll(0);
+    for (long f = 0; f < at - c.ago; ++f) rig.Chain(0.0);
+    rig.Chain(1.0);
+    for (long f = 0; f < c.ago - 1; ++f) rig.Chain(0.0);
+    rig.earlierImpulseFrames = static_cast<int>(kMaxDelaySamples + 2L * c.n - c.ago);
+    EXPECT_EQ(rig.Measure((Bound(c.n) + rig.earlierImpulseFrames) / c.n + 2), c.L);
+    EXPECT_EQ(rig.det.mFound, 1);
+    EXPECT_EQ(rig.det.mTries, 3);  // the detection and its confirmations, nothing spoilt
+    EXPECT_LE(rig.framesRun, CleanBound(c.L) + rig.earlierImpulseFrames);
+  }
+}
+
+// A chain longer than the delay lines hold, within a try's margin: the latency is confirmed,
+// but it is nothing found.
+TEST(LatencyDetector, ALatencyPastTheDelayLinesIsNothingFound) {
+  for (long L : {176401L, 177000L, 177399L}) {
+    SCOPED_TRACE(L);
+    Rig rig(512, L, 4.0);
+    const int got = rig.Measure(Bound(512) / 512 + 2);
+    EXPECT_TRUE(rig.ended);
+    EXPECT_EQ(got, L);
+    EXPECT_EQ(rig.det.mFound, 0);
+  }
 }

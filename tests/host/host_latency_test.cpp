@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
+
 #include "support/session_runner.h"
 
 namespace {
@@ -264,6 +266,68 @@ TEST(HostLatency, ASenderWhoseReceiverStoppedPassesItsInput) {
     ASSERT_TRUE(out.read);
     EXPECT_LE(FramesAtLeast(out, 1.5), *wait ? 0 : 1);  // the impulse is 2.0 behind the chain
     EXPECT_NEAR(Db(PeakBetween(out, 1024, out.Frames())), -9.2, 0.3);
+  }
+}
+
+// What gave a confident wrong latency: programme that repeats at the spacing of the
+// confirming impulse (a click track in a +12 dB chain, a tone on a Receiver with no path from
+// its Sender), a restart while the stopped measurement's impulse was on its way, a chain
+// longer than the delay lines. Each measures the chain or keeps the Latency, and once the
+// measurement has ended no impulse of it comes out.
+TEST(HostLatency, NoWrongLatencyFromPeriodicProgrammeRestartsOrLongChains) {
+  const TestFolder temp;
+  const std::string clicks = temp.Path() + "clicks.wav";
+  std::vector<float> train(static_cast<size_t>(48000 * 8), 0.0f);
+  for (size_t i = 0; i < train.size(); i += 1024) train[i] = 0.3f;
+  ASSERT_TRUE(WriteWav(clicks, {train}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  struct Case {
+    const char* name;
+    std::string script;  // up to the click, which the case's `then` follows
+    std::string then;
+    std::vector<int> expected;  // the Latency afterwards: one of these
+  };
+  const std::string clickChain = "track A mono\nsignal A file " + clicks +
+                                 "\ninsert A mevox S\ninsert A gain 12\ninsert A delay ";
+  const std::string noiseChain =
+      "track A stereo\nsignal A noise -40\ninsert A mevox S\ninsert A gain 3\ninsert A delay ";
+  const Case cases[] = {
+      {"clicks, chain of 176000",
+       clickChain + "176000\ninsert A mevox R\nset R 9 0\nset R 2 12345\nrender 400 blocks\n",
+       "render 25 s\n", {12345, 176000}},
+      {"clicks, chain of 44100",
+       clickChain + "44100\ninsert A mevox R\nset R 9 0\nset R 2 12345\nrender 101 blocks\n",
+       "render 25 s\n", {12345, 44100}},
+      {"a tone on the Receiver's track, no path",
+       "block 32\ntrack A stereo\ninsert A mevox S\ntrack B stereo\nsignal B sine 375 -6\n"
+       "insert B mevox R\nset R 2 12345\nrender 100 blocks\n",
+       "render 25 s\n", {12345}},
+      {"a restart, chain of 170000",
+       noiseChain + "170000\ninsert A mevox R\nset R 2 12345\nrender 400 blocks\n",
+       "render 167 blocks\n" + std::string(kClick) + kClick + "render 25 s\n", {170000}},
+      {"a restart, chain of 44100",
+       noiseChain + "44100\ninsert A mevox R\nset R 2 12345\nrender 400 blocks\n",
+       "render 44 blocks\n" + std::string(kClick) + kClick + "render 25 s\n", {44100}},
+      {"a chain of 177000",
+       "track A stereo\ninsert A mevox S\ninsert A gain 12\ninsert A delay 177000\n"
+       "insert A mevox R\nset R 2 1234\nrender 1 s\n",
+       "render 25 s\n", {1234}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wav = temp.Path() + "out.wav";
+    // The Receiver's track.
+    const char* track = c.script.find("insert B mevox R") != std::string::npos ? "B" : "A";
+    const RunResult r = RunHost(c.script + "output " + track + " " + wav + "\n" + kClick +
+                                c.then + "print R levels\nprint R controls\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const int latency = LatencyOf(r.out.substr(0, r.out.find('\n')));
+    EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), latency), c.expected.end())
+        << latency;
+    EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t0"), std::string::npos);
+    // The impulse is 4.0 or 1.4 behind the chain, the programme's peak 1.2 at most.
+    const WavData out = ReadWav(wav);
+    ASSERT_TRUE(out.read);
+    EXPECT_LT(PeakFrom(out, 0), 1.25);
   }
 }
 

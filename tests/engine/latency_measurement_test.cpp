@@ -561,6 +561,51 @@ TEST(LatencyMeasurementInterrupted, ActiveOnLongAfterAStopPlaysAtOnce) {
   EXPECT_NEAR(rig.OutputRmsDb() - rig.InputRmsDb(), -1.0, 0.2);
 }
 
+// A stop, then Active off for 4 s: the mute (3.7 s from the hand-on) and the fade-in after
+// it run in rendered time, so once Active is on again the fade goes on from where that time
+// brought it, neither from its start nor as if it had begun at the stop.
+TEST(LatencyMeasurementInterrupted, TheFadeInGoesOnInRenderedTimeWhileActiveIsOff) {
+  PairRig rig(512);
+  rig.SetChain(0.0, 300);
+  rig.SetSource([](int64_t, int) { return 0.1f; });
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kLevelMatch, kMatchManual);  // the output is the chain's, times the fade
+  rig.Render(48000);
+  r.OnParameterChange(kActionMeasureLatency);
+  rig.Render(512);  // the impulse is handed on in this block
+  Automate(r, kActive, 0);
+  ASSERT_FALSE(r.MeasuringLatency());
+  rig.Render(4 * 48000);
+  Automate(r, kActive, 1);
+  rig.Render(512);
+  // Muted until 176400 + 2 x 512 frames past the hand-on, fading in from there.
+  const double faded = 512 + 4 * 48000 - (kMaxDelaySamples + 2 * 512);
+  const double gain = rig.LastOutput()[0][0] / 0.1;
+  EXPECT_NEAR(gain, faded / (5 * 48000), 0.01);
+}
+
+// A measurement that ends with nothing found while its last impulse is still on its way
+// through a chain longer than the delay lines (block 8192, chain 179000: each impulse comes
+// after its try) keeps the rest of the block quiet where it comes, and the blocks after it.
+TEST(LatencyMeasurementEnd, NothingFoundKeepsTheLastImpulseQuiet) {
+  PairRig rig(8192);
+  rig.SetChain(6.0, 179000);
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kLatency, 1234);
+  rig.Render(8192);
+  r.OnParameterChange(kActionMeasureLatency);
+  int blocks = 0;
+  while (r.MeasuringLatency() && blocks < 200) {
+    rig.Render(8192);
+    ++blocks;
+  }
+  ASSERT_FALSE(r.MeasuringLatency());
+  EXPECT_EQ(r.Latency(), 1234);
+  EXPECT_EQ(rig.OutputPeak(), 0.0);
+  rig.Render(10 * 8192);
+  EXPECT_EQ(rig.OutputPeak(), 0.0);
+}
+
 // A receiver that leaves, moves or goes while the record still holds the silence or the
 // impulse its last block asked for sets it back to normal, measuring or not: the sender
 // plays its input again.

@@ -47,15 +47,14 @@ void Mevox::ProcessLinkBlock(double** inputs, double** outputs, int frames, int 
 
   // After a stop, an impulse this instance asked for may still come out of the chain in
   // front of it, whatever its role or link is now: those frames are muted.
-  const int quiet =
-      mImpulseFrames > 0 && !mMeasuringLatency ? std::min(mImpulseFrames, frames) : 0;
+  const int quiet = QuietAtBlockStart(frames);
   if (sender) {
     ProcessSenderOutput(senderState, in, out, frames);
     for (int i = 0; i < quiet; ++i) out[0][i] = out[1][i] = 0.0;
   } else {
     ProcessReceiver(record, in, out, frames, linked, quiet);
   }
-  if (mImpulseFrames > 0) mImpulseFrames = std::max(0, mImpulseFrames - frames);
+  QuietBlockDone(frames);
 
   PeriodicSection(frames, !sender && linked);
 }
@@ -138,29 +137,18 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
   if (!linked || state == kLinkBypass) {
     // The input passes, except while an impulse this instance asked for may still come: a
     // measurement that cannot go on here waits without silencing the track.
-    const int silent = mMeasuringLatency ? std::min(mImpulseFrames, frames) : quiet;
+    const int silent = SilentWhileUnprocessed(frames, quiet);
     for (int i = 0; i < frames; ++i) {
       const double post[2] = {in[0][i], in[1][i]};
       out[0][i] = i < silent ? 0.0 : post[0];
       out[1][i] = i < silent ? 0.0 : post[1];
     }
-    // The mute and the fade-in run in rendered time: they must not wait here for Active or
-    // a sender and start over much later.
-    if (quiet > 0) mFadeCounter = mFadeLength + quiet;
-    mMuteCounter = std::max(0, mMuteCounter - frames);
-    mFadeCounter = mFadeCounter - frames >= 1 ? mFadeCounter - frames : 0;
+    QuietUnprocessed(quiet, frames);
   } else {
     if (quiet > 0) QuietFrames(quiet);
     ProcessLinkedReceiver(link, in, out, frames, preGain, appliedInverse);
   }
   if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
-}
-
-void Mevox::QuietFrames(int quiet) {
-  // Muted and kept from the meters, then the fade-in from the frame after them.
-  mMuteCounter = std::max(mMuteCounter, quiet);
-  mHoldOffCounter = std::max(mHoldOffCounter, quiet + 1);
-  mFadeCounter = mFadeLength + quiet;
 }
 
 void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
@@ -341,20 +329,8 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames)
   record.mInverseGain.store(mInverseMatch != 0 && mABFX == 1 ? mGainDiff : 1.0,
                             std::memory_order_relaxed);
   int state = mActive == 0 ? kLinkBypass : kLinkNormal;
-  if (state != kLinkBypass) {
-    state = mLatencyDetector.TakeRequest(frames);
-    // It leaves the sender within a block and may take up to the longest latency the delay
-    // lines hold to come back.
-    if (state == kLinkImpulse) mImpulseFrames = kMaxDelaySamples + 2 * std::max(frames, mBlockSize);
-  }
-  if (mWithdrawPending && !mLatencyDetector.Active()) {
-    // The sender learns of the stop only from this block on, bypass included: what it sent
-    // before comes through this block and the latency, muted and kept from the meters.
-    mWithdrawPending = false;
-    const int passFrames = frames + mLatency;
-    mMuteCounter = std::max(mMuteCounter, passFrames);
-    mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
-  }
+  if (state != kLinkBypass) state = mLatencyDetector.TakeRequest(frames);
+  QuietOnHandOn(state, frames);
   record.mLinkState.store(state, std::memory_order_relaxed);
   return state;
 }
@@ -477,24 +453,9 @@ void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
   PushControlValue(mLatencyButton, 0.0);
   mMeasuringLatency = false;
   ClearMeters();
-  mFadeCounter = mFadeLength;
   GrayControlsDuringMeasurement(false);
-  // The impulse is on this frame, and the sender still sends its next block silent (it
-  // learns of the end only from this receiver's next block): the meters take silence
-  // until that block has come through the chain. Armed last, as the Latency change above
-  // may restart the hold-off.
-  const int chainLatency = found ? mLatencyDetector.mResult : mLatency;
-  const int silentFrames = framesLeft + std::max(frames, mBlockSize) + chainLatency;
-  mHoldOffCounter = std::max(mHoldOffCounter, silentFrames + 1);
-  if (found) {
-    // Every impulse asked for has come back: the fade-in starts now.
-    mImpulseFrames = 0;
-  } else {
-    // The last impulse may still be on its way through a longer chain: the rest of the block
-    // is muted until it can have come; the blocks after it do the same.
-    const int quiet = std::min(framesLeft, mImpulseFrames - (frames - framesLeft));
-    if (quiet > 0) QuietFrames(quiet);
-  }
+  // Last, as the Latency change above may restart the hold-off.
+  QuietAtMeasurementEnd(found, framesLeft, frames);
 }
 
 void Mevox::SetLatencyDelay(int latency) {

@@ -280,11 +280,7 @@ TEST(LatencyMeasurementWhileInactive, RequestIsWithheldUntilActiveIsOn) {
 namespace {
 
 // The longest a measurement may take, in frames of linked, active receiver blocks.
-int64_t MeasurementBound(int block) {
-  return std::max(0, LatencyDetector::kEarlyFrames - block) + (block - 1) +
-         5 * (int64_t{block} + LatencyDetector::kWindowFrames) + 4 * int64_t{block - 1} +
-         7 * int64_t{block};
-}
+int64_t MeasurementBound(int block) { return LatencyDetector::MaxFrames(block); }
 
 // Renders until the measurement ends, at most the bound and a block; returns the frames.
 int64_t RenderUntilMeasured(PairRig& rig) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 // A written file's place: its folder's identity and its name there. The host writes PATH by
-// way of PATH.partial, renamed when done, so the entry names the file, not the inode under it.
+// way of a partial file beside it, renamed when done, so the entry names the file, not the
+// inode under it.
 struct WriteTarget {
   dev_t device = 0;
   ino_t folder = 0;
@@ -17,7 +18,7 @@ struct WriteTarget {
 
 // False when the folder of path cannot be reached.
 bool TargetOf(const std::string& path, WriteTarget* target);
-// Whether two writers would meet: one's file or partial file is the other's file or partial.
+// Whether a and b are one entry of one folder.
 bool Collide(const WriteTarget& a, const WriteTarget& b);
 // Where the file at path lies, for a writer that must not replace it while it is read: its entry
 // as named and, when links lead elsewhere, the entry they resolve to. Empty when its folder
@@ -30,23 +31,31 @@ std::vector<WriteTarget> PlacesOf(const std::string& path);
 int OpenRegularFile(const std::string& path, int flags, std::string* why);
 // The whole of a regular file; false with the reason otherwise.
 bool ReadRegularFile(const std::string& path, std::string* text, std::string* why);
-// False with the reason when path names something other than a regular file; nothing there
-// is fine, as a file about to be made.
+// False with the reason when path names something other than a regular file ("it is a
+// folder", "it is not a regular file", "PATH is a link": a rename would replace the link, not
+// the file it leads to); nothing there is fine, as a file about to be made.
 bool MayWriteFile(const std::string& path, std::string* why);
-// Writes text as path.partial and renames it to path, so a failure leaves nothing half-written;
-// refuses a path that names something other than a regular file. False with "cannot write
-// PATH: REASON".
+// Writes text by way of a partial file renamed to path, so a failure leaves nothing
+// half-written; refuses what MayWriteFile refuses. False with "cannot write PATH: REASON".
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);
 
-// Makes partial (a writer's PATH.partial) afresh for writing and lists it for removal on
-// SIGINT or SIGTERM: whatever stands at that name is removed first, a folder refused, and the
-// file is created exclusively without following a link, so nothing already there (a link, a
-// second name of another file) is ever written through. The descriptor, or -1 with the reason.
-int CreatePartialFile(const std::string& partial, std::string* why);
-// Takes partial off the list, once it has been renamed.
-void ForgetPartialFile(const std::string& partial);
+// The partial file a writer of PATH makes: PATH.XXXXXXXX.partial, XXXXXXXX of its own.
+constexpr const char* kPartialSuffixPattern = ".XXXXXXXX.partial";
+// Makes a partial file for path: beside it, under a name no other file has (created
+// exclusively, never through a link), so two writers of one file never meet until one renames
+// its whole file over the other's. It is listed for removal on a fatal signal before it is
+// made. A regular file at path gives the partial its permission bits; else the umask does.
+// The descriptor and *partial, or -1 with the reason.
+int CreatePartialFile(const std::string& path, std::string* partial, std::string* why);
+// Renames partial to path and takes it off the list; on failure removes it, false with the
+// reason.
+bool FinishPartialFile(const std::string& partial, const std::string& path, std::string* why);
 // Removes partial and takes it off the list: a writer that gives up.
 void RemovePartialFile(const std::string& partial);
-// Removes the listed partial files before the process dies of SIGINT or SIGTERM (a signal
-// ignored when the program started stays ignored). For the program only: it takes the signals.
-void RemovePartialFilesOnInterrupt();
+// How many partial files are listed now.
+size_t ListedPartialFiles();
+// For the program only (it takes the signals): SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
+// remove the listed partial files before the process dies of the signal (one ignored when the
+// program started stays ignored), and SIGXFSZ is ignored, so a write past the file-size limit
+// fails with its reason instead of ending the process.
+void RemovePartialFilesOnSignals();

@@ -78,7 +78,7 @@ std::string Absolute(const std::string& path) {
 
 int Main(int argc, char** argv) {
   // An interrupted render leaves no partial file behind; the finished files are never touched.
-  RemovePartialFilesOnInterrupt();
+  RemovePartialFilesOnSignals();
   std::string out, script;
   bool haveOut = false, haveScript = false, options = true;
   for (int i = 1; i < argc; ++i) {
@@ -135,6 +135,9 @@ int Main(int argc, char** argv) {
     std::cerr << error << "\n";
     return 1;
   }
+  // Taken before the move below: the script's path is the caller's.
+  const std::vector<WriteTarget> scriptPlaces =
+      haveScript ? PlacesOf(script) : std::vector<WriteTarget>();
   if (!haveScript && !haveOut) out = kDefaultFolder;
   if (!out.empty()) {
     if (!MakeFolder(out, &why)) {
@@ -157,6 +160,7 @@ int Main(int argc, char** argv) {
   }
   Session session(loader.Bundle(), std::cout);
   session.ShowProgress(progress, kProgressAfterSeconds);
+  session.KeepScript(scriptPlaces);
   if (!session.Run(lines, &error)) {
     std::cout.flush();
     std::cerr << error << "\n";

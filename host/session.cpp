@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/files.h"
+#include "host/kept_files.h"
 #include "host/limits.h"
 #include "host/script_names.h"
 
@@ -38,8 +39,9 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
     names.AddTrack(track->mName);
     for (const auto& insert : track->mInserts) names.AddInsert(insert->mName, insert->Plugin());
   }
+  const KeptFiles kept(mScriptPlaces, lines);
   for (const ScriptLine& line : lines) {
-    if (!Attempt(line, false, error, &names)) return false;
+    if (!Attempt(line, false, error, &names) || !kept.Check(line, error)) return false;
     if (!IsAnswer(line))
       trailingAnswer = nullptr;
     else if (!trailingAnswer)
@@ -210,7 +212,7 @@ bool Session::RenderBlocks(long long blocks, int frames, std::string* error) {
         for (auto& insert : track->mInserts) insert->Render(buffers, part);
         if (track->mOutput && !track->mOutput->Write(buffers, part)) {
           *error =
-              "cannot write " + Echo(track->mOutput->Path()) + ": the file did not take the block";
+              "cannot write " + Echo(track->mOutput->Path()) + ": " + track->mOutput->Failure();
           return false;
         }
       }

@@ -50,11 +50,15 @@ class Session {
   // Output files still open are abandoned. [main]
   ~Session();
 
-  // Checks every line's form and the tracks and inserts it names first, then runs them. On a
+  // Checks every line's form, the tracks and inserts it names and the files it must not
+  // replace first, then runs them. On a
   // bad line, false with "LINE: message" in *error, and no output file of the run left
   // half-written. A line that runs out of memory is such a line ("LINE: out of memory"); the
   // session then refuses to run anything more. [main]
   bool Run(const std::vector<ScriptLine>& lines, std::string* error);
+
+  // The script being run lies at places (PlacesOf): no line may replace it. [main]
+  void KeepScript(std::vector<WriteTarget> places) { mScriptPlaces = std::move(places); }
 
   // From now on a render line that has taken longer than afterSeconds of wall time reports
   // how far it got on *to, overwriting its report in place (for a terminal); null: never. [main]
@@ -139,6 +143,7 @@ class Session {
   double mRate = 48000.0;
   int mBlock = 512;
   std::vector<std::unique_ptr<Track>> mTracks;
+  std::vector<WriteTarget> mScriptPlaces;
   // Rendered frames times the tick rate since the last tick; a tick is due at every mRate.
   double mTickPhase = 0.0;
   // Every instance answers its editor's menus and entries through this; it outlives them.

@@ -42,7 +42,7 @@ std::string FormatSession(const SavedSession& session);
 // holds something a script could not have made.
 bool ParseSession(const std::string& text, SavedSession* session, std::string* error);
 
-// Written as PATH.partial and renamed, so PATH is never left half-written.
+// Written by way of a partial file renamed over path, so path is never left half-written.
 bool WriteSessionFile(const std::string& path, const SavedSession& session, std::string* error);
 // Reads only a regular file of a size a session can have.
 bool ReadSessionFile(const std::string& path, SavedSession* session, std::string* error);

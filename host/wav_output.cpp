@@ -2,23 +2,27 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "host/script.h"
 
+namespace {
+
+// Why libsndfile failed, err being errno right after the call: the system's reason when the
+// failure was the system's.
+std::string SndfileFailure(SNDFILE* file, int code, int err) {
+  if (code == SF_ERR_SYSTEM && err != 0) return std::strerror(err);
+  return file ? sf_strerror(file) : sf_error_number(code);
+}
+
+}  // namespace
+
 WavOutput::~WavOutput() { Abandon(); }
 
 bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::string* error) {
-  // The finished file is renamed over path, which must not replace a folder or a device.
-  std::string why;
-  const std::string partial = path + ".partial";
-  if (!MayWriteFile(path, &why)) {
-    *error = "cannot write " + Echo(path) + ": " + why;
-    return false;
-  }
-  // Made afresh: a link or a file already at the partial's name is never written through.
-  const int fd = CreatePartialFile(partial, &why);
+  // The finished file is renamed over path, which must not replace a folder, a device or a link.
+  std::string why, partial;
+  const int fd = MayWriteFile(path, &why) ? CreatePartialFile(path, &partial, &why) : -1;
   if (fd < 0) {
     *error = "cannot write " + Echo(path) + ": " + why;
     return false;
@@ -30,22 +34,26 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
   // written back as plain WAV when it is closed.
   info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
   // libsndfile closes the descriptor with the file, or when it cannot open it.
+  errno = 0;
   mFile = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  const int err = errno;
+  const int code = sf_error(nullptr);
   if (mFile && sf_command(mFile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE) {
     sf_close(mFile);
     mFile = nullptr;
   }
   if (!mFile) {
-    *error = "cannot write " + Echo(path) + ": " + sf_strerror(nullptr);
+    *error = "cannot write " + Echo(path) + ": " + SndfileFailure(nullptr, code, err);
     RemovePartialFile(partial);
     return false;
   }
   // The folder is there: the partial file was just made in it.
   TargetOf(path, &mTarget);
+  TargetOf(partial, &mPartialTarget);
   mPath = path;
   mPartialPath = partial;
   mChannels = channels;
-  mFailed = false;
+  mFailure.clear();
   return true;
 }
 
@@ -56,28 +64,30 @@ bool WavOutput::Write(const float* const* buffers, int frames) {
     const int run = std::min(frames - done, chunkFrames);
     for (int i = 0; i < run; ++i)
       for (int c = 0; c < mChannels; ++c) mChunk[i * mChannels + c] = buffers[c][done + i];
-    if (sf_writef_float(mFile, mChunk, run) != run) mFailed = true;
+    errno = 0;
+    if (sf_writef_float(mFile, mChunk, run) != run && mFailure.empty()) {
+      const int err = errno;
+      mFailure = SndfileFailure(mFile, sf_error(mFile), err);
+      if (mFailure.empty()) mFailure = "the file did not take every sample";
+    }
     done += run;
   }
-  return !mFailed;
+  return mFailure.empty();
 }
 
 bool WavOutput::Close(std::string* error) {
   if (!mFile) return true;
+  errno = 0;
   const int closed = sf_close(mFile);
+  const int err = errno;
   mFile = nullptr;
-  if (mFailed || closed != 0) {
-    *error = "cannot write " + Echo(mPath) + ": the file could not take every sample";
-    RemovePartialFile(mPartialPath);
-    return false;
-  }
-  if (std::rename(mPartialPath.c_str(), mPath.c_str()) != 0) {
-    *error = "cannot write " + Echo(mPath) + ": " + std::strerror(errno);
-    RemovePartialFile(mPartialPath);
-    return false;
-  }
-  ForgetPartialFile(mPartialPath);
-  return true;
+  std::string why = mFailure;
+  if (why.empty() && closed != 0) why = SndfileFailure(nullptr, closed, err);
+  bool finished = why.empty();
+  if (!finished) RemovePartialFile(mPartialPath);
+  else finished = FinishPartialFile(mPartialPath, mPath, &why);
+  if (!finished) *error = "cannot write " + Echo(mPath) + ": " + why;
+  return finished;
 }
 
 void WavOutput::Abandon() {

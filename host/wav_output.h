@@ -1,6 +1,7 @@
 #pragma once
-// A track's output written to a 32-bit float WAV file (RF64 once it outgrows plain WAV). Nothing half-written is left under the
-// file's name: the samples go to PATH.partial, renamed to PATH only when the file is closed.
+// A track's output written to a 32-bit float WAV file (RF64 once it outgrows plain WAV).
+// Nothing half-written is left under the file's name: the samples go to a partial file of the
+// output's own (CreatePartialFile), renamed to PATH only when the file is closed.
 #include <sndfile.h>
 
 #include <string>
@@ -17,8 +18,10 @@ class WavOutput {
 
   // False with a message when the file cannot be created.
   bool Open(const std::string& path, int channels, int rateHz, std::string* error);
-  // False when the file could not take every frame.
+  // False when the file could not take every frame; Failure() says why.
   bool Write(const float* const* buffers, int frames);
+  // The reason the first failed Write gave (the system's, as "File too large").
+  const std::string& Failure() const { return mFailure; }
   // Finishes the file and moves it to its name; false with a message (and no file) when that
   // fails.
   bool Close(std::string* error);
@@ -26,8 +29,10 @@ class WavOutput {
   void Abandon();
 
   bool IsOpen() const { return mFile != nullptr; }
-  // Whether a writer of target would write this output's file.
-  bool Meets(const WriteTarget& target) const { return mFile && Collide(mTarget, target); }
+  // Whether target is this output's file or its partial file.
+  bool Meets(const WriteTarget& target) const {
+    return mFile && (Collide(mTarget, target) || Collide(mPartialTarget, target));
+  }
   const std::string& Path() const { return mPath; }
 
  private:
@@ -36,8 +41,9 @@ class WavOutput {
   std::string mPath;
   std::string mPartialPath;
   WriteTarget mTarget;
+  WriteTarget mPartialTarget;
   SNDFILE* mFile = nullptr;
   int mChannels = 0;
-  bool mFailed = false;
+  std::string mFailure;         // empty while every write went through
   float mChunk[kChunkSamples];  // interleaved frames on their way to the file
 };

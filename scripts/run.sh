@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the bundle and the session host in build-run/, then runs a session script (the built-in
-# default session when none is given).
+# default session when none is given). A script and --out are taken from the caller's folder;
+# with no arguments at all the default session writes mevox-out/ in the tree's top folder.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/build.sh build-run -DMEVOX_TESTS=OFF -DMEVOX_BENCH=OFF
-exec build-run/host/mevox-host "$@"
+top="$(CDPATH='' cd -- "$(dirname -- "$0")/.." && pwd)"
+(cd "$top" && bash scripts/build.sh build-run -DMEVOX_TESTS=OFF -DMEVOX_BENCH=OFF)
+if [ $# -eq 0 ]; then cd "$top"; fi
+exec "$top/build-run/host/mevox-host" "$@"

@@ -310,7 +310,7 @@ TEST(HostBadInput, NamesTheProblemAndOverwritesNothing) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     EXPECT_EQ(ReadText(dir + "out.wav"), "the last good render");
     EXPECT_EQ(ReadText(dir + "kept.mevox"), "the last good session");
-    EXPECT_FALSE(FileExists(dir + "out.wav.partial"));
+    EXPECT_EQ(PartialFileNames(dir), std::vector<std::string>{});
   }
   // The whole files play.
   for (const char* name : {"good.wav", "good.flac"})

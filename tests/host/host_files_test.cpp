@@ -2,28 +2,24 @@
 // file cannot be written or read.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/files.h"
+#include "host/script.h"
 #include "support/session_runner.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,23 +32,34 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Each writer goes by way of PATH.partial. Whatever stands at that name (a link to another
-// file, a second name of one, a FIFO) is replaced, never written through or opened.
-TEST(HostFiles, APartialFileIsMadeAfreshNeverWrittenThrough) {
-  struct Writer {
-    const char* name;
-    std::string script;  // writes TARGET
-    bool (*correct)(const std::string& path);
-  } writers[] = {
-      {"output", "track A mono\nsignal A noise -20\noutput A TARGET\nrender 1 blocks\n",
-       [](const std::string& path) { return ReadWav(path).Frames() == 512; }},
-      {"save", "track A mono\ninsert A gain 6 G\nsave TARGET\n",
-       [](const std::string& path) { return ReadText(path).rfind("mevox-session\t1\n", 0) == 0; }},
-      {"editor", "track A mono\ninsert A mevox S\neditor S TARGET\n",
-       [](const std::string& path) { return ReadText(path) == "png 0"; }},
-  };
+// The three writers, each writing TARGET in its script, and what it writes there.
+struct Writer {
+  const char* name;
+  std::string script;
+  int line;  // TARGET's
+  bool (*correct)(const std::string& path);
+};
+
+const Writer kWriters[] = {
+    {"output", "track A mono\nsignal A noise -20\noutput A TARGET\nrender 1 blocks\n", 3,
+     [](const std::string& path) { return ReadWav(path).Frames() == 512; }},
+    {"save", "track A mono\ninsert A gain 6 G\nsave TARGET\n", 3,
+     [](const std::string& path) { return ReadText(path).rfind("mevox-session\t1\n", 0) == 0; }},
+    {"editor", "track A mono\ninsert A mevox S\neditor S TARGET\n", 3,
+     [](const std::string& path) { return ReadText(path) == "png 0"; }},
+};
+
+std::string Writing(const Writer& writer, const std::string& target) {
+  std::string script = writer.script;
+  return script.replace(script.find("TARGET"), 6, target);
+}
+
+// Each writer goes by way of a partial file of its own, made exclusively beside the file:
+// whatever else stands there (a link to another file, a second name of one, a FIFO, at the
+// name an earlier host used for its partial file) is neither written through nor removed.
+TEST(HostFiles, AWriterTouchesNoFileButItsOwn) {
   enum Stand { kSymlink, kHardLink, kFifo };
-  for (const Writer& writer : writers) {
+  for (const Writer& writer : kWriters) {
     for (const Stand stand : {kSymlink, kHardLink, kFifo}) {
       SCOPED_TRACE(testing::Message() << writer.name << ", stand-in " << stand);
       const TestFolder folder;
@@ -65,92 +72,95 @@ TEST(HostFiles, APartialFileIsMadeAfreshNeverWrittenThrough) {
         case kHardLink: ASSERT_EQ(link(victim.c_str(), partial.c_str()), 0); break;
         case kFifo: ASSERT_EQ(mkfifo(partial.c_str(), 0644), 0); break;
       }
-      std::string script = writer.script;
-      script.replace(script.find("TARGET"), 6, target);
-      const SessionResult r = RunSession(script);
+      const SessionResult r = RunSession(Writing(writer, target));
       ASSERT_TRUE(r.ok) << r.error;
       EXPECT_TRUE(ReadText(victim) == "keep me") << "the victim was written through";
       EXPECT_TRUE(writer.correct(target));
-      EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"target", "victim.txt"}));
+      EXPECT_EQ(FolderNames(folder.Path()),
+                (std::vector<std::string>{"target", "target.partial", "victim.txt"}));
     }
   }
 }
 
-// The host killed by SIGINT or SIGTERM mid-render: its partial file is gone, the file it would
-// have replaced is as it was, and the process still dies of the signal.
-TEST(HostFiles, AnInterruptedRenderLeavesNoPartialFile) {
-  for (const int stop : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(stop);
-    const TestFolder folder;
-    const std::string script = folder.Path() + "long.txt";
-    const std::string take = folder.Path() + "take.wav";
-    WriteText(script, "rate 8000\ntrack A mono\nsignal A noise -20\ninsert A mevox S\noutput A " +
-                          take + "\nrender 3600 s\n");
-    WriteText(take, "an earlier take");
-    // The signals as an interactive shell leaves them, whatever the test runner's are.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = MEVOX_HOST_EXE;
-    char* argv[] = {program.data(), const_cast<char*>(script.c_str()), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, MEVOX_HOST_EXE, &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ASSERT_EQ(spawned, 0);
-    // Waits for the render to be writing; a child that ended first fails the test below.
-    int status = 0;
-    bool ended = false;
-    while (!FileExists(take + ".partial") && !ended) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ended = waitpid(child, &status, WNOHANG) == child;
+// A link at a written file's name is refused, as a folder is: the rename would replace the
+// link. The link stays, and what it leads to is not touched.
+TEST(HostFiles, AWrittenFileThatIsALinkIsRefused) {
+  for (const Writer& writer : kWriters) {
+    for (const char* leadsTo : {"victim.txt", "nothing.txt", "."}) {
+      SCOPED_TRACE(testing::Message() << writer.name << " to " << leadsTo);
+      const TestFolder folder;
+      const std::string link = folder.Path() + "link";
+      WriteText(folder.Path() + "victim.txt", "keep me");
+      ASSERT_EQ(symlink(leadsTo, link.c_str()), 0);
+      const SessionResult r = RunSession(Writing(writer, link));
+      EXPECT_EQ(r.error, std::to_string(writer.line) + ": cannot write " + link + ": " + link +
+                             " is a link");
+      char read[64] = {};
+      EXPECT_EQ(readlink(link.c_str(), read, sizeof read - 1),
+                static_cast<ssize_t>(std::strlen(leadsTo)));
+      EXPECT_STREQ(read, leadsTo);
+      EXPECT_EQ(ReadText(folder.Path() + "victim.txt"), "keep me");
+      EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"link", "victim.txt"}));
     }
-    ASSERT_FALSE(ended) << "the host ended before its render wrote";
-    ASSERT_EQ(kill(child, stop), 0);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
-    EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"long.txt", "take.wav"}));
-    EXPECT_EQ(ReadText(take), "an earlier take");
   }
+}
+
+// A finished or abandoned file is taken off the list of partial files the signals remove, so
+// the list holds only what is open, however many files a run writes.
+TEST(HostFiles, NoFinishedFileStaysListed) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  std::string script = "track A mono\ninsert A gain 1 G\n";
+  for (int i = 0; i < 260; ++i)
+    script += "save " + dir + "s.mevox\noutput A " + dir + "o.wav\nrender 1 blocks\n";
+  const size_t before = ListedPartialFiles();
+  EXPECT_TRUE(RunSession(script).ok);
+  EXPECT_EQ(ListedPartialFiles(), before);
+  EXPECT_FALSE(RunSession(script + "signal A file " + dir + "none.wav\n").ok);
+  EXPECT_EQ(ListedPartialFiles(), before);
+  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"o.wav", "s.mevox"}));
 }
 
 // A write the file system refuses names the system's reason. The file size limit makes every
-// write fail with EFBIG, for root too; a missing folder fails the create.
+// write fail with EFBIG, for root too; a missing folder fails the create; a name that the
+// partial file's suffix makes too long says so.
 TEST(HostFiles, AFailedWriteNamesItsReason) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   const std::string tooLarge = std::string(": ") + std::strerror(EFBIG);
+  const std::string longest = dir + std::string(255 - 4, 'n') + ".wav";
+  const std::string tooLong = dir + std::string(256 - 4, 'n') + ".wav";
+  const std::string suffixTooLong =
+      ": the name is too long once the partial file's suffix (.XXXXXXXX.partial) is added";
   struct Case {
     std::string script;
     std::string error;
-    bool limited;
+    rlim_t limit;  // RLIM_INFINITY: none
   } cases[] = {
-      {"track A mono\nsave " + dir + "s.mxs\n", "2: cannot write " + dir + "s.mxs" + tooLarge,
-       true},
+      {"track A mono\nsave " + dir + "s.mxs\n", "2: cannot write " + dir + "s.mxs" + tooLarge, 0},
       {"track A mono\ninsert A mevox S\neditor S " + dir + "e.png\n",
-       "3: cannot write " + dir + "e.png" + tooLarge, true},
+       "3: cannot write " + dir + "e.png" + tooLarge, 0},
+      {"track A mono\noutput A " + dir + "o.wav\n", "2: cannot write " + dir + "o.wav" + tooLarge,
+       0},
+      {"track A mono\nsignal A noise -20\noutput A " + dir + "o.wav\nrender 10 s\n",
+       "4: cannot write " + dir + "o.wav" + tooLarge, 65536},
       {"track A mono\nsave " + dir + "no/s.mxs\n",
-       "2: cannot write " + dir + "no/s.mxs: " + std::strerror(ENOENT), false},
+       "2: cannot write " + dir + "no/s.mxs: " + std::strerror(ENOENT), RLIM_INFINITY},
+      {"track A mono\noutput A " + longest + "\n",
+       "2: cannot write " + Echo(longest) + suffixTooLong, RLIM_INFINITY},
+      {"track A mono\nsave " + longest + "\n", "2: cannot write " + Echo(longest) + suffixTooLong,
+       RLIM_INFINITY},
+      {"track A mono\nsave " + tooLong + "\n",
+       "2: cannot write " + Echo(tooLong) + ": " + std::strerror(ENAMETOOLONG), RLIM_INFINITY},
   };
   for (const Case& c : cases) {
     rlimit before;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit none = before;
-    none.rlim_cur = 0;
+    rlimit limited = before;
+    limited.rlim_cur = std::min(c.limit, before.rlim_cur);
     // Ignored, a write past the limit fails with EFBIG instead of ending the process.
     void (*const was)(int) = ::signal(SIGXFSZ, SIG_IGN);
-    if (c.limited) {
-      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-    }
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const SessionResult r = RunSession(c.script);
     setrlimit(RLIMIT_FSIZE, &before);
     ::signal(SIGXFSZ, was);
@@ -158,6 +168,39 @@ TEST(HostFiles, AFailedWriteNamesItsReason) {
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{}) << c.script;
   }
+}
+
+// A file the run loads or compares is a saved session: no output or picture replaces it,
+// however its path is spelled, and the run stops before anything runs. A save may write it
+// back.
+TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::string saved = dir + "s.mevox";
+  const std::string head =
+      "track A mono\ninsert A mevox S\noutput A " + dir + "early.wav\nrender 1 blocks\n";
+  const struct {
+    std::string lines;
+    std::string error;
+  } kCases[] = {
+      {"save " + saved + "\nload " + saved + "\noutput A " + saved + "\n",
+       "7: line 6 loads " + saved},
+      {"load " + saved + "\neditor S " + dir + "./s.mevox\n", "6: line 5 loads " + saved},
+      {"compare S " + saved + "\noutput A " + dir + "/s.mevox\n",
+       "6: line 5 compares with " + saved},
+      {"output A " + saved + "\nrender 1 blocks\nload " + saved + "\n", "5: line 7 loads " + saved},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines);
+    const SessionResult r = RunSession(head + c.lines);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{});
+  }
+  const SessionResult r =
+      RunSession("track A mono\ninsert A gain 1 G\nsave " + saved + "\nload " + saved +
+                 "\ninsert A gain 2 H\nsave " + saved + "\nload " + saved + "\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NE(ReadText(saved).find("\tH\t2\n"), std::string::npos);
 }
 
 uint64_t Fnv1a(const std::string& text) {

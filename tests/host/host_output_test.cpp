@@ -102,11 +102,8 @@ TEST(HostOutput, TwoWritersOfOneFileAreRefused) {
       {"output U " + dir + "sub/./same.wav\n", writing},
       {"output U " + dir + "sub//same.wav\n", writing},
       {"output U " + dir + "link/same.wav\n", writing},
-      {"output U " + dir + "sub/same.wav.partial\n", writing},
       {"editor S " + dir + "link/../sub/same.wav\n", writing},
-      {"editor S " + dir + "sub/same.wav.partial\n", writing},
       {"save " + dir + "link/same.wav\n", writing},
-      {"save " + dir + "sub/same.wav.partial\n", writing},
   };
   for (const Case& c : cases) {
     const SessionResult r = RunSession(head + c.line + "render 1 blocks\n");
@@ -133,8 +130,7 @@ TEST(HostOutput, NoFileInUseIsReplacedOrPlayed) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   const std::vector<float> input = {0.5f, -0.25f, 0.125f};
-  for (const char* name : {"mine.wav", "part.wav.partial"})
-    ASSERT_TRUE(WriteWav(dir + name, {input}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_TRUE(WriteWav(dir + "mine.wav", {input}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   ASSERT_EQ(symlink("mine.wav", (dir + "link.wav").c_str()), 0);
   const std::string mine = dir + "mine.wav";
   const std::string plays = "track 'A' plays " + mine;
@@ -148,25 +144,17 @@ TEST(HostOutput, NoFileInUseIsReplacedOrPlayed) {
        "4: track 'A' plays " + dir + "link.wav"},
       {"signal A file " + dir + "link.wav\noutput B " + dir + "link.wav\n",
        "4: track 'A' plays " + dir + "link.wav"},
-      {"signal B file " + dir + "part.wav.partial\noutput A " + dir + "part.wav\n",
-       "4: track 'B' plays " + dir + "part.wav.partial"},
       {"signal A file " + mine + "\nsave " + mine + "\n", "4: " + plays},
       {"signal A file " + mine + "\ninsert B mevox S\neditor S " + mine + "\n", "5: " + plays},
       {"output B " + dir + "out.wav\nrender 1 blocks\nsignal A file " + dir + "out.wav\n",
        "5: track 'B' is writing " + dir + "out.wav"},
-      {"output A " + dir + "out.wav\nsignal A file " + dir + "out.wav.partial\n",
-       "4: track 'A' is writing " + dir + "out.wav"},
       {"output A " + dir + "out.wav\nrender 1 blocks\nsave " + dir + "out.wav\n",
-       "5: track 'A' is writing " + dir + "out.wav"},
-      {"output A " + dir + "out.wav\nrender 1 blocks\nsave " + dir + "out.wav.partial\n",
        "5: track 'A' is writing " + dir + "out.wav"},
   };
   for (const Case& c : cases) {
     const SessionResult r = RunSession("track A mono\ntrack B mono\n" + c.lines);
     EXPECT_EQ(r.error, c.error) << c.lines;
-    EXPECT_EQ(FolderNames(dir),
-              (std::vector<std::string>{"link.wav", "mine.wav", "part.wav.partial"}))
-        << c.lines;
+    EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"link.wav", "mine.wav"})) << c.lines;
     EXPECT_EQ(ReadWav(mine).samples, std::vector<std::vector<float>>{input}) << c.lines;
   }
   // A file no track plays any more may be written.
@@ -206,7 +194,10 @@ TEST(HostOutput, IsRf64OnlyPastPlainWavsLimit) {
   ASSERT_TRUE(output.Open(large, 2, 48000, &error)) << error;
   ASSERT_TRUE(output.Write(buffers, 100));
   const off_t length = off_t{9} << 29;  // 4.5 GiB
-  if (truncate((large + ".partial").c_str(), length) != 0) GTEST_SKIP() << "no sparse file here";
+  const std::vector<std::string> partials = PartialFileNames(folder.Path());
+  ASSERT_EQ(partials.size(), 1u);
+  if (truncate((folder.Path() + partials[0]).c_str(), length) != 0)
+    GTEST_SKIP() << "no sparse file here";
   ASSERT_TRUE(output.Close(&error)) << error;
   // "RF64", and the whole file's size in 64 bits in the ds64 chunk.
   const std::string header = FirstBytes(large, 28);
@@ -225,15 +216,13 @@ TEST(HostOutput, IsRf64OnlyPastPlainWavsLimit) {
 
 // A folder, a device or a FIFO is never read as a script, a signal or a saved session, nor
 // written over: each is refused at once (a FIFO would hang the open, /dev/zero never end), and
-// left as it was. So is a folder at a written file's partial name.
+// left as it was.
 TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   const std::string fifo = dir + "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  ASSERT_EQ(mkdir((dir + "x.wav.partial").c_str(), 0755), 0);
   const std::string folderWhy = ": it is a folder";
-  const std::string partialWhy = ": " + dir + "x.wav.partial is a folder";
   const std::string kindWhy = ": it is not a regular file";
   struct ScriptCase {
     std::string path;
@@ -253,9 +242,7 @@ TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
       {"signal A file " + dir + ".", "cannot read " + dir + "." + folderWhy},
       {"output A " + fifo, "cannot write " + fifo + kindWhy},
       {"output A /dev/null", "cannot write /dev/null" + kindWhy},
-      {"output A " + dir + "x.wav", "cannot write " + dir + "x.wav" + partialWhy},
       {"editor S " + fifo, "cannot write " + fifo + kindWhy},
-      {"editor S " + dir + "x.wav", "cannot write " + dir + "x.wav" + partialWhy},
       {"load " + fifo, "cannot read " + fifo + kindWhy},
       {"load /dev/zero", "cannot read /dev/zero" + kindWhy},
       {"load " + dir, "cannot read " + dir + folderWhy},
@@ -265,16 +252,13 @@ TEST(HostFiles, OnlyRegularFilesAreReadOrWritten) {
     EXPECT_EQ(r.error, "3: " + c.error) << c.line;
   }
   // A saved session goes through the real plug-in, whose chunk the stand-in cannot give.
-  for (const std::string& target : {fifo, std::string("/dev/null"), dir + "x.wav"}) {
+  for (const std::string& target : {fifo, std::string("/dev/null")}) {
     const RunResult r = RunHost("track A mono\ninsert A mevox S\nsave " + target + "\n");
     EXPECT_EQ(r.status, 2) << target;
-    EXPECT_EQ(r.err, "3: cannot write " + target +
-                         (target == dir + "x.wav" ? partialWhy : kindWhy) + "\n");
+    EXPECT_EQ(r.err, "3: cannot write " + target + kindWhy + "\n");
   }
-  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"fifo", "x.wav.partial"}));
+  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"fifo"});
   struct stat st;
-  ASSERT_EQ(stat((dir + "x.wav.partial").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }

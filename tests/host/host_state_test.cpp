@@ -71,7 +71,7 @@ TEST(HostState, ASavedSessionLoadsInAFreshRunAsSavedAndRendersTheSame) {
   const RunResult first = RunHost(kBuild + "save \"" + saved + "\"\n" + kPrint);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(ReadText(saved).rfind("mevox-session\t1\nrate\t44100\nblock\t256\ntrack\tLead Vox\tstereo\n", 0), 0u);
-  EXPECT_FALSE(FileExists(saved + ".partial"));
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"session.mxs"});
 
   const RunResult loaded = RunHost("load \"" + saved + "\"\n" + kPrint +
                                    "compare S \"" + saved + "\"\nset S RefLevel -20\n"

@@ -233,3 +233,13 @@ std::vector<std::string> FolderNames(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+std::vector<std::string> PartialFileNames(const std::string& folder) {
+  const std::string suffix = ".partial";
+  std::vector<std::string> partials;
+  for (const std::string& name : FolderNames(folder))
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      partials.push_back(name);
+  return partials;
+}

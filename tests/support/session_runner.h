@@ -135,3 +135,5 @@ class TestFolder {
 bool FileExists(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> FolderNames(const std::string& folder);
+// The names of partial files (NAME.XXXXXXXX.partial) in a folder, sorted.
+std::vector<std::string> PartialFileNames(const std::string& folder);

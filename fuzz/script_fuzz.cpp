@@ -3,7 +3,8 @@
 // form. A number read is finite; a whole number is within the exact range; the shortest
 // decimal of a number reads back to it; an echo stays short. The session checks every line
 // before it runs any, so a last line that is no command keeps anything from running: no file
-// is written, no plug-in made (the bundle given aborts when asked for anything).
+// is written, no plug-in made (the bundle given aborts when asked for anything but what it
+// declares).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +23,14 @@ class NoBundle : public HostedBundle {
   void DestroyInstance(HostedInstance*) override { std::abort(); }
   bool LinkCounts(int, int*, int*) const override { std::abort(); }
   int NumLinkChannels() const override { std::abort(); }
-  HostedIdentity Identity() const override { std::abort(); }
+  // The declaration is what the check before the run reads.
+  HostedIdentity Identity() const override {
+    HostedIdentity identity;
+    identity.parameters = {"Gain", "Mode"};
+    identity.editorWidth = 424;
+    identity.editorHeight = 610;
+    return identity;
+  }
 };
 
 }  // namespace

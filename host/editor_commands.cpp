@@ -91,11 +91,7 @@ bool Session::CmdMouse(const ScriptLine& line, bool run, std::string* error) {
   HostedInstance* plugin = FindEditor(w[1].text, &width, &height, &message);
   if (!plugin) return LineError(line.number, message, error);
   if (x < 0 || y < 0 || x >= width || y >= height)
-    return LineError(line.number,
-                     "(" + std::to_string(x) + ", " + std::to_string(y) +
-                         ") lies outside the editor of '" + Echo(w[1].text) + "' (" +
-                         std::to_string(width) + " by " + std::to_string(height) + ")",
-                     error);
+    return LineError(line.number, OutsideEditor(x, y, w[1].text, width, height), error);
   // The pointer first moves there, as it does on a desktop before a click or a turn.
   plugin->MouseOver(x, y, mods);
   if (command == "wheel") {

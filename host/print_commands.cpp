@@ -96,9 +96,9 @@ bool Session::CmdPrintPlugin(const ScriptLine& line, bool run, std::string* erro
   plugin->MouseUp(kHelpMenuX, kHelpMenuY, plain);
   const std::optional<std::string> about = mAnswers.EndLook();
   if (!about)
-    return LineError(line.number,
-                     "the editor of '" + w[1].text + "' showed no About box from its help menu",
-                     error);
+    return LineError(
+        line.number,
+        "the editor of '" + Echo(w[1].text) + "' showed no About box from its help menu", error);
   mOut << *about;
   return true;
 }

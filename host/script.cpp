@@ -108,35 +108,91 @@ bool ParseInt(const std::string& text, long long* value) {
   return true;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at text[i], with its code point in *code; 0
+// when none starts there. Well-formed is Unicode's table of byte sequences: no overlong form,
+// no surrogate, nothing past U+10FFFF, no sequence cut short.
+size_t Utf8Character(const std::string& text, size_t i, char32_t* code) {
+  const auto byte = [&](size_t k) {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) {
+    *code = lead;
+    return 1;
+  }
+  size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  char32_t value = lead & (0x7Fu >> length);
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned b = byte(k);
+    if (b < (k == 1 ? low : 0x80u) || b > (k == 1 ? high : 0xBFu)) return 0;
+    value = (value << 6) | (b & 0x3Fu);
+  }
+  *code = value;
+  return length;
+}
+
+// Characters a terminal shows as nothing or as a plain blank, or that reorder the text around
+// them: spaces other than U+0020, zero-width and format characters, direction marks and
+// overrides, fillers, variation selectors and tags.
+bool Invisible(char32_t code) {
+  static const struct {
+    char32_t first, last;
+  } kRanges[] = {
+      {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+      {0x115F, 0x1160},   {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180B, 0x180F},
+      {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x206F},   {0x2800, 0x2800},
+      {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+      {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+  };
+  for (const auto& range : kRanges)
+    if (code >= range.first && code <= range.last) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string Echo(const std::string& text) {
-  // Control characters (C0, DEL, and C1 as UTF-8 writes them) are shown, never sent: a word
-  // from a file could otherwise move the cursor or clear the terminal the message goes to.
-  // The cut counts what is shown, so an escaped word stays as short as a plain one, and it
-  // falls between characters, never inside one.
+  // A word from a file could otherwise move the cursor, clear the terminal the message goes
+  // to, or look like another word. The cut counts what is shown, so an escaped word stays as
+  // short as a plain one, and it falls between characters, never inside one.
   std::string shown;
   size_t i = 0;
   while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    const bool c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
-    char code[16];
-    size_t taken = 1;
-    if (c1) {
-      std::snprintf(code, sizeof code, "\\xc2\\x%02x", next);
-      taken = 2;
-    } else if (c < 0x20 || c == 0x7F) {
-      std::snprintf(code, sizeof code, "\\x%02x", c);
+    char32_t code = 0;
+    const size_t length = Utf8Character(text, i, &code);
+    // A byte that starts no character is shown alone; the bytes after it are read afresh.
+    const bool escaped = length == 0 || code < 0x20 || (code >= 0x7F && code <= 0x9F) ||
+                         Invisible(code);
+    const size_t taken = length == 0 ? 1 : length;
+    std::string piece;
+    if (escaped) {
+      for (size_t k = 0; k < taken; ++k) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "\\x%02x", static_cast<unsigned char>(text[i + k]));
+        piece += byte;
+      }
     } else {
-      // Continuation bytes are 10xxxxxx.
-      while (i + taken < text.size() &&
-             (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80)
-        ++taken;
+      piece.assign(text, i, taken);
     }
-    const bool plain = !c1 && c >= 0x20 && c != 0x7F;
-    const size_t length = plain ? taken : std::strlen(code);
-    if (shown.size() + length > kEchoChars) break;
-    if (plain) shown.append(text, i, taken);
-    else shown += code;
+    if (shown.size() + piece.size() > kEchoChars) break;
+    shown += piece;
     i += taken;
   }
   if (i < text.size()) shown += "... (" + std::to_string(text.size()) + " bytes)";
@@ -153,6 +209,30 @@ std::string TakenName(const char* kind, const std::string& name) {
 
 std::string NotAPlugin(const std::string& name) {
   return "'" + Echo(name) + "' is not a plug-in instance";
+}
+
+std::string NoEditor(const std::string& name) { return "'" + Echo(name) + "' has no editor"; }
+
+std::string OutsideEditor(int x, int y, const std::string& name, int width, int height) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the editor of '" +
+         Echo(name) + "' (" + std::to_string(width) + " by " + std::to_string(height) + ")";
+}
+
+std::string Writing(const std::string& track, const std::string& path) {
+  return "track '" + Echo(track) + "' is writing " + Echo(path);
+}
+
+int FindParam(const std::vector<std::string>& names, const ScriptWord& word, std::string* error) {
+  long long index = -1;
+  if (!word.quoted && ParseInt(word.text, &index)) {
+    if (index >= 0 && index < static_cast<long long>(names.size())) return static_cast<int>(index);
+    *error = "no parameter " + Echo(word.text);
+    return -1;
+  }
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == word.text) return static_cast<int>(i);
+  *error = "unknown parameter '" + Echo(word.text) + "'";
+  return -1;
 }
 
 std::string WordsSaid(const ScriptLine& line, size_t first) {

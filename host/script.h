@@ -31,10 +31,12 @@ bool ParseDouble(const std::string& text, double* value);
 // The same numbers, whole-valued and below kMaxExactCount either side of 0 ("16", "1e3", "-0").
 bool ParseInt(const std::string& text, long long* value);
 
-// A script's word or path, or a file's text, as a message shows it: control characters
-// written as \xHH, so none reaches the terminal, and cut where what is shown would pass
-// kEchoChars bytes (never inside a UTF-8 character), with its length said, so a huge word
-// makes a short message.
+// A script's word or path, or a file's text, as a message shows it: every byte of a control
+// character (C0, DEL, C1), of a character that shows as nothing or as a plain blank (a no-break
+// or zero-width space, a byte-order mark, a direction mark) and every byte that is not part of
+// well-formed UTF-8 written as \xHH, so none reaches the terminal and none hides; cut where
+// what is shown would pass kEchoChars bytes (never inside a character), with its length said,
+// so a huge word makes a short message.
 constexpr size_t kEchoChars = 200;
 std::string Echo(const std::string& text);
 // A name's refusals, the same whether the check before the run or the run finds them: "unknown
@@ -43,6 +45,15 @@ std::string Echo(const std::string& text);
 std::string UnknownName(const char* kind, const std::string& name);
 std::string TakenName(const char* kind, const std::string& name);
 std::string NotAPlugin(const std::string& name);
+// "'NAME' has no editor", and "(X, Y) lies outside the editor of 'NAME' (WIDTH by HEIGHT)".
+std::string NoEditor(const std::string& name);
+std::string OutsideEditor(int x, int y, const std::string& name, int width, int height);
+// "track 'NAME' is writing PATH": a track's output holds the file.
+std::string Writing(const std::string& track, const std::string& path);
+
+// A parameter among names (index order) by quoted display name or by index; -1 with "unknown
+// parameter 'NAME'" or "no parameter INDEX" when there is none.
+int FindParam(const std::vector<std::string>& names, const ScriptWord& word, std::string* error);
 
 // The line's words from first on as the script gave them, for messages: quoted words in quotes,
 // each echoed ("menu 1/3", "prompt \"-6 dB\"").

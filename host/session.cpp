@@ -34,9 +34,10 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
     return false;
   }
   const ScriptLine* trailingAnswer = nullptr;  // the first of the answers after the last command
-  ScriptNames names;
+  ScriptNames names(mBundle->Identity(), mRate);
   for (const auto& track : mTracks) {
-    names.AddTrack(track->mName);
+    names.AddTrack(track->mName, track->mSignal != nullptr,
+                   track->mOutput ? track->mOutput->Path() : "");
     for (const auto& insert : track->mInserts) names.AddInsert(insert->mName, insert->Plugin());
   }
   const KeptFiles kept(mScriptPlaces, lines);
@@ -128,7 +129,7 @@ Track* Session::WriterOf(const std::string& path, const Track* except) {
 }
 
 std::string Session::Writing(const Track& track) {
-  return "track '" + Echo(track.mName) + "' is writing " + Echo(track.mOutput->Path());
+  return ::Writing(track.mName, track.mOutput->Path());
 }
 
 std::string Session::InUse(const std::string& path, const Track* writer) {
@@ -167,23 +168,16 @@ HostedInstance* Session::FindEditor(const std::string& name, int* width, int* he
                                     std::string* error) {
   HostedInstance* plugin = FindPlugin(name, error);
   if (plugin && !plugin->EditorSize(width, height)) {
-    *error = "'" + Echo(name) + "' has no editor";
+    *error = NoEditor(name);
     return nullptr;
   }
   return plugin;
 }
 
 int Session::FindParam(HostedInstance* plugin, const ScriptWord& word, std::string* error) {
-  long long index = -1;
-  if (!word.quoted && ParseInt(word.text, &index)) {
-    if (index >= 0 && index < plugin->NumParams()) return static_cast<int>(index);
-    *error = "no parameter " + Echo(word.text);
-    return -1;
-  }
-  for (int i = 0; i < plugin->NumParams(); ++i)
-    if (plugin->ParamName(i) == word.text) return i;
-  *error = "unknown parameter '" + Echo(word.text) + "'";
-  return -1;
+  std::vector<std::string> names;
+  for (int i = 0; i < plugin->NumParams(); ++i) names.push_back(plugin->ParamName(i));
+  return ::FindParam(names, word, error);
 }
 
 void Session::ApplyFormat() {

@@ -45,9 +45,11 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
+// False for a field no save writes: a bad escape, or a carriage return left unescaped.
 bool Unescape(const std::string& text, std::string* out) {
   out->clear();
   for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') return false;
     if (text[i] != '\\') {
       *out += text[i];
       continue;
@@ -62,6 +64,11 @@ bool Unescape(const std::string& text, std::string* out) {
     }
   }
   return true;
+}
+
+// A name a script line can give: a line ends at a line feed, and a double quote ends a word.
+bool ScriptCanName(const std::string& name) {
+  return name.find_first_of("\n\"") == std::string::npos;
 }
 
 std::string Hex(const std::vector<unsigned char>& bytes) {
@@ -154,24 +161,30 @@ bool ParseSession(const std::string& text, SavedSession* out, std::string* error
     long long whole = 0;
     double real = 0.0;
     if (lineNumber == 1) {
-      if (f.size() != 2 || !ParseInt(f[1], &whole) || whole != kVersion) {
+      // Only the version's own digits: "1.0" or "01" is no file this host wrote.
+      if (f.size() != 2 || f[1] != std::to_string(kVersion)) {
         *error = "the saved session has version " + (f.size() > 1 ? Echo(f[1]) : std::string("?")) +
                  "; this host reads version " + std::to_string(kVersion);
         return false;
       }
       continue;
     }
+    // Rate and block size as a save writes them, and nothing else.
     if (f[0] == "rate" && f.size() == 2 && !sawRate && ParseDouble(f[1], &real) &&
-        real >= kMinRate && real <= kMaxRate) {
+        real >= kMinRate && real <= kMaxRate && f[1] == ShortestDecimal(real)) {
       session.rate = real;
       sawRate = true;
     } else if (f[0] == "block" && f.size() == 2 && !sawBlock && ParseInt(f[1], &whole) &&
-               whole >= 1 && whole <= kMaxBlock) {
+               whole >= 1 && whole <= kMaxBlock && f[1] == std::to_string(whole)) {
       session.block = static_cast<int>(whole);
       sawBlock = true;
     } else if (f[0] == "track" && f.size() == 3 && (f[2] == "stereo" || f[2] == "mono")) {
       SavedTrack track;
-      if (!Unescape(f[1], &track.name) || track.name.empty() || !trackNames.insert(track.name).second) {
+      if (!Unescape(f[1], &track.name) || !ScriptCanName(track.name)) {
+        *error = where + "a track name no script can give";
+        return false;
+      }
+      if (track.name.empty() || !trackNames.insert(track.name).second) {
         *error = where + "a track needs a name of its own";
         return false;
       }
@@ -180,7 +193,7 @@ bool ParseSession(const std::string& text, SavedSession* out, std::string* error
     } else if (f[0] == "insert" && f.size() == 4 && !session.tracks.empty()) {
       SavedInsert insert;
       insert.kind = f[1];
-      const bool named = Unescape(f[2], &insert.name);
+      const bool named = Unescape(f[2], &insert.name) && ScriptCanName(insert.name);
       bool valid = named && (insert.name.empty() || insertNames.insert(insert.name).second);
       if (insert.kind == "mevox") {
         valid = valid && !insert.name.empty() && Unhex(f[3], &insert.chunk) && insert.chunk.size() >= 56;

@@ -163,6 +163,11 @@ struct HostedIdentity {
   std::string category;
   // One effect type per configuration of the channel string: inputs, outputs.
   std::vector<std::pair<int, int>> configurations;
+  // What every instance has: its parameters' names in index order, and its editor's size in
+  // pixels (0 by 0 without an editor). A host checks a script against them before it makes an
+  // instance, which would take a role and a link channel.
+  std::vector<std::string> parameters;
+  int editorWidth = 0, editorHeight = 0;
 };
 
 class HostedBundle {

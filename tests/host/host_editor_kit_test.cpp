@@ -146,6 +146,9 @@ class KitBundle : public HostedBundle {
   HostedIdentity Identity() const override {
     HostedIdentity identity;
     identity.configurations = {{1, 1}, {2, 2}};
+    identity.parameters = {"Drive", "Link", "Mode", "Level"};
+    identity.editorWidth = 424;
+    identity.editorHeight = 610;
     return identity;
   }
 

@@ -63,7 +63,7 @@ TEST(HostEditorPointer, BadLinesAreRefused) {
       {"tick now\n", "1: usage: tick"},
       {"editor P\n", "1: usage: editor NAME PATH"},
       {"editor P \"\"\n", "1: usage: editor NAME PATH"},
-      // Found when the line runs.
+      // Found before the run, from the names and the editor the bundle declares.
       {"track A stereo\ninsert A gain 0 G\nclick G 1 2\n", "3: 'G' is not a plug-in instance"},
       {"click Q 1 2\n", "1: unknown instance 'Q'"},
       {"track A stereo\ninsert A mevox P\nclick P 424 10\n",
@@ -81,6 +81,8 @@ TEST(HostEditorPointer, BadLinesAreRefused) {
   bundle.mHasEditor = false;
   EXPECT_EQ(RunSession(kOne + "click P 1 2\n", &bundle).error, "3: 'P' has no editor");
   EXPECT_EQ(RunSession(kOne + "editor P x.png\n", &bundle).error, "3: 'P' has no editor");
+  EXPECT_EQ(RunSession(kOne + "print P about\n", &bundle).error, "3: 'P' has no editor");
+  EXPECT_EQ(bundle.mCreated, 0);
 }
 
 // An editor whose press opens this menu: 0 "Off", 1 a separator, 2 "Gone" (disabled), 3 "Info"

@@ -179,13 +179,16 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
   const std::string saved = dir + "s.mevox";
   const std::string head =
       "track A mono\ninsert A mevox S\noutput A " + dir + "early.wav\nrender 1 blocks\n";
+  // There before the run, as a file to load or compare must be.
+  ASSERT_TRUE(RunSession("save " + saved + "\n").ok);
+  const std::string before = ReadText(saved);
   const struct {
     std::string lines;
     std::string error;
   } kCases[] = {
       {"save " + saved + "\nload " + saved + "\noutput A " + saved + "\n",
        "7: line 6 loads " + saved},
-      {"load " + saved + "\neditor S " + dir + "./s.mevox\n", "6: line 5 loads " + saved},
+      {"editor S " + dir + "./s.mevox\nload " + saved + "\n", "5: line 6 loads " + saved},
       {"compare S " + saved + "\noutput A " + dir + "/s.mevox\n",
        "6: line 5 compares with " + saved},
       {"output A " + saved + "\nrender 1 blocks\nload " + saved + "\n", "5: line 7 loads " + saved},
@@ -194,7 +197,8 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
     SCOPED_TRACE(c.lines);
     const SessionResult r = RunSession(head + c.lines);
     EXPECT_EQ(r.error, c.error);
-    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"s.mevox"});
+    EXPECT_EQ(ReadText(saved), before);
   }
   const SessionResult r =
       RunSession("track A mono\ninsert A gain 1 G\nsave " + saved + "\nload " + saved +

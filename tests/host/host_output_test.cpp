@@ -47,8 +47,8 @@ TEST(HostOutput, RunThatStopsLeavesNoPartialFile) {
   SessionResult r = RunSession("track A stereo\noutput A " + dir +
                                "a.wav\nrender 2 blocks\n"
                                "output A " +
-                               dir + "b.wav\nrender 2 blocks\nsignal A file " + dir + "none.wav\n");
-  EXPECT_EQ(r.error.rfind("6: cannot read " + dir + "none.wav: ", 0), 0u) << r.error;
+                               dir + "b.wav\nrender 2 blocks\nsignal A file " + dir + "\n");
+  EXPECT_EQ(r.error, "6: cannot read " + dir + ": it is a folder");
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"a.wav"});
   EXPECT_EQ(ReadWav(dir + "a.wav").Frames(), 1024u);
 

@@ -130,7 +130,9 @@ TEST(HostScriptNames, ALoadBringsTheNamesOfItsFile) {
   } cases[] = {
       {"track A mono\ninsert A mevox S\nprint S params\nload " + saved + "\nprint S params\n",
        "5: unknown instance 'S'"},
-      {"print table\nload " + saved + "\nset G 0 1\n", "3: 'G' is not a plug-in instance"},
+      // Its plain inserts are no instances, found before the print ahead of them runs.
+      {"track A mono\ninsert A mevox S\nprint S params\nload " + saved + "\nset G 0 1\n",
+       "5: 'G' is not a plug-in instance"},
       {"print table\nload " + saved + "\ntrack T stereo\n", "3: track 'T' exists already"},
       {"print table\nload " + saved + "\nremove G\nbypass G on\n", "4: unknown insert 'G'"},
   };
@@ -141,8 +143,11 @@ TEST(HostScriptNames, ALoadBringsTheNamesOfItsFile) {
     EXPECT_EQ(r.out, "") << c.script;
     EXPECT_EQ(bundle.mCreated, 0) << c.script;
   }
-  EXPECT_TRUE(
-      RunSession("load " + saved + "\nbypass G on\nsignal T noise -20\nrender 1 blocks\n").ok);
+  // Its tracks replace the earlier ones, whose names are free again.
+  const SessionResult loaded = RunSession("track A mono\ninsert A gain 1 H\nload " + saved +
+                                          "\nbypass G on\nsignal T noise -20\nrender 1 blocks\n"
+                                          "track A stereo\ninsert A gain 2 H\n");
+  EXPECT_TRUE(loaded.ok) << loaded.error;
   // A file the script saves before it loads it holds its names only once the save has run.
   const std::string again = dir + "again.mxs";
   ASSERT_TRUE(RunSession("track Old mono\nsave " + again + "\n").ok);
@@ -152,10 +157,11 @@ TEST(HostScriptNames, ALoadBringsTheNamesOfItsFile) {
                                        "./again.mxs\nload " + load + "\nbypass New on\n");
     EXPECT_TRUE(r.ok) << r.error;
   }
-  // A file that cannot be read before the run leaves its names to the run.
+  // A file that cannot be read as a session before the run leaves its names to the run.
+  std::ofstream(dir + "foreign.mxs") << "RIFF";
   const SessionResult r = RunSession("track A mono\ninsert A mevox S\nprint S params\nload " + dir +
-                                     "none.mxs\nprint X params\n");
-  EXPECT_EQ(r.error.rfind("4: cannot read " + dir + "none.mxs", 0), 0u) << r.error;
+                                     "foreign.mxs\nprint X params\n");
+  EXPECT_EQ(r.error, "4: " + dir + "foreign.mxs: not a saved session of this host");
   EXPECT_NE(r.out, "");
 }
 
@@ -170,6 +176,88 @@ TEST(HostScriptNames, AMisspeltNameAfterALongRenderStopsTheRunAtOnce) {
   EXPECT_EQ(r.err, "7: unknown instance 'Recevier'\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{});
+}
+
+// What the bundle declares and the files on disk are known before the run too: a parameter the
+// plug-in does not have, a point outside its editor, a sine the rate in force cannot carry, a
+// file to read that is not there and that no earlier line writes. Each stops the run before
+// the render ahead of it, with the message its line would give.
+TEST(HostScriptChecks, MistakesVisibleBeforeTheRunStopItBeforeItStarts) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  const std::string at44 = dir + "at44.mxs";
+  ASSERT_TRUE(RunSession("rate 44100\ntrack T mono\nsave " + at44 + "\n").ok);
+  const std::string head = "track A mono\ninsert A mevox S\ninsert A mevox R\nprint R params\n"
+                           "output A " + dir + "a.wav\nrender 1 s\n";
+  const std::string none = dir + "none.wav";
+  struct Case {
+    std::string lines;
+    std::string error;
+  } cases[] = {
+      {"print R param \"Mach Mode\"\n", "7: unknown parameter 'Mach Mode'"},
+      {"set R \"Mach Mode\" 1\n", "7: unknown parameter 'Mach Mode'"},
+      {"print R param 999\n", "7: no parameter 999"},
+      {"set R 35 1\n", "7: no parameter 35"},
+      {"set R \"9\" 1\n", "7: unknown parameter '9'"},
+      {"click S 500 10\n", "7: (500, 10) lies outside the editor of 'S' (424 by 610)"},
+      {"dblclick S 424 0\n", "7: (424, 0) lies outside the editor of 'S' (424 by 610)"},
+      {"drag S 0 610 -5\n", "7: (0, 610) lies outside the editor of 'S' (424 by 610)"},
+      {"wheel R -1 5 1\n", "7: (-1, 5) lies outside the editor of 'R' (424 by 610)"},
+      {"signal A sine 30000 -6\n", "7: a sine of 30000 Hz is not below half the rate 48000"},
+      {"signal A sine 24000 -6\n", "7: a sine of 24000 Hz is not below half the rate 48000"},
+      {"signal A sine 20000 0\nrate 32000\n",
+       "8: track 'A': a sine of 20000 Hz is not below half the rate 32000"},
+      {"rate 44100\n", "7: track 'A' is writing " + dir + "a.wav at 48000 Hz"},
+      {"load " + dir + "none.mxs\n",
+       "7: cannot read " + dir + "none.mxs: No such file or directory"},
+      {"compare R " + dir + "none.mxs\n",
+       "7: cannot read " + dir + "none.mxs: No such file or directory"},
+      {"signal A file " + none + "\n", "7: cannot read " + none + ": No such file or directory"},
+      {"signal A file " + dir + "at44.mxs/x.wav\n",
+       "7: cannot read " + dir + "at44.mxs/x.wav: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunHost(head + c.lines);
+    EXPECT_EQ(r.status, 2) << c.lines;
+    EXPECT_EQ(r.err, c.error + "\n") << c.lines;
+    EXPECT_EQ(r.out, "") << c.lines;
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"at44.mxs"}) << c.lines;
+  }
+  // The rate in force is the one the lines before set, a loaded session's included.
+  struct Rated {
+    std::string script;
+    std::string error;
+  } rated[] = {
+      {"rate 44100\ntrack A mono\nprint table\nsignal A sine 23000 0\n",
+       "4: a sine of 23000 Hz is not below half the rate 44100"},
+      {"print table\nload " + at44 + "\nsignal T sine 23000 0\n",
+       "3: a sine of 23000 Hz is not below half the rate 44100"},
+  };
+  for (const Rated& c : rated) {
+    const RunResult r = RunHost(c.script);
+    EXPECT_EQ(r.err, c.error + "\n") << c.script;
+  }
+  // Their edges, and files that earlier lines write, run.
+  const RunResult r = RunHost(
+      "track A mono\ninsert A mevox S\ninsert A mevox R\nclick S 423 609\nwheel S 0 0 1\n"
+      "signal A sine 23999 0\nrate 96000\nsignal A sine 30000 -6\nset R 34 0\n"
+      "print R param \"Match Mode\"\nsave " + dir + "s.mxs\nload " + dir + "s.mxs\n"
+      "compare R " + dir + "s.mxs\noutput A " + dir + "a.wav\nrender 1 blocks\n"
+      "output A " + dir + "b.wav\nsignal A file " + dir + "a.wav\nrender 1 blocks\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "9\tMatch Mode\t1\t1\nequal\n");
+}
+
+// The check reads the parameters and the editor from the bundle's declaration, so it makes no
+// instance: one would take a role and a link channel ahead of the script's own.
+TEST(HostScriptChecks, TheCheckMakesNoInstance) {
+  for (const char* line : {"set P Nope 1\n", "print P param 1\n", "click P 424 0\n"}) {
+    FakeBundle bundle;
+    const SessionResult r = RunSession(std::string("track A mono\ninsert A mevox P\n") + line,
+                                       &bundle);
+    EXPECT_FALSE(r.ok) << line;
+    EXPECT_EQ(bundle.mCreated, 0) << line;
+  }
 }
 
 // The real bundle behind the new commands: bypass and actions reach it, and the level line has
@@ -246,12 +334,66 @@ TEST(HostScriptWords, LongWordsAreCutInMessages) {
   EXPECT_EQ(Echo(accents), kept + "... (301 bytes)");
   EXPECT_EQ(Echo("short"), "short");
   // Control characters are shown, never sent to the terminal.
-  EXPECT_EQ(Echo("a\x1b[2J\tb\x7f\xc2\x9b\xc2\xa0"), "a\\x1b[2J\\x09b\\x7f\\xc2\\x9b\xc2\xa0");
+  EXPECT_EQ(Echo("a\x1b[2J\tb\x7f\xc2\x9b"), "a\\x1b[2J\\x09b\\x7f\\xc2\\x9b");
   // Escapes count as shown: a word of control characters makes no longer a message.
   std::string escapes, shown;
   for (int i = 0; i < 199; ++i) escapes += "\x01";
   for (int i = 0; i < 50; ++i) shown += "\\x01";
   EXPECT_EQ(Echo(escapes), shown + "... (199 bytes)");
+}
+
+// What a terminal would take as a control, show as nothing or as a plain blank, or could not
+// show as text is written byte by byte as \xHH; every other character is itself. Each pair: the
+// text, what a message shows of it.
+TEST(HostScriptWords, HiddenAndBrokenBytesAreShownAsEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      // C0, DEL and C1 at the ends of their ranges, and their neighbours.
+      {"\x1f \x7e\x7f", "\\x1f ~\\x7f"},
+      {"\xc2\x80|\xc2\x9f|\xc2\xa1", "\\xc2\\x80|\\xc2\\x9f|\xc2\xa1"},
+      // Bytes that are not part of well-formed UTF-8: a lone continuation or lead byte, a
+      // sequence cut short, overlong forms, a surrogate, a code point past U+10FFFF.
+      {"a\x9b" "b", "a\\x9bb"},
+      {"\xc2", "\\xc2"},
+      {"\xe2\x82x", "\\xe2\\x82x"},
+      {"\xc0\xaf\xe0\x80\xaf\xf0\x80\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf\\xf0\\x80\\x80\\xaf"},
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"\xff\xfe", "\\xff\\xfe"},
+      // Invisible characters: no-break, zero-width and other spaces, a byte-order mark, direction
+      // marks and overrides, a soft hyphen, a tag; and the visible ones next to them.
+      {"a\xc2\xa0" "b", "a\\xc2\\xa0b"},
+      {"\xe2\x80\x8b|\xe2\x80\x8f|\xe2\x80\x90", "\\xe2\\x80\\x8b|\\xe2\\x80\\x8f|\xe2\x80\x90"},
+      {"\xe2\x80\xa7|\xe2\x80\xa8|\xe2\x80\xae|\xe2\x80\xb0",
+       "\xe2\x80\xa7|\\xe2\\x80\\xa8|\\xe2\\x80\\xae|\xe2\x80\xb0"},
+      {"\xef\xbb\xbftrack", "\\xef\\xbb\\xbftrack"},
+      {"\xc2\xad|\xe3\x80\x80|\xf3\xa0\x80\x81", "\\xc2\\xad|\\xe3\\x80\\x80|\\xf3\\xa0\\x80\\x81"},
+      // Letters, signs and symbols of every length are themselves.
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\xf4\x8f\xbf\xbd", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\xf4\x8f\xbf\xbd"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(Echo(text), shown) << shown;
+  // A word cut at its very end still says its length; one that fits says nothing more.
+  EXPECT_EQ(Echo(std::string(201, 'a')), std::string(200, 'a') + "... (201 bytes)");
+  EXPECT_EQ(Echo(std::string(200, 'a')), std::string(200, 'a'));
+  EXPECT_EQ(Echo(std::string(199, 'a') + "\xc3\xa9"), std::string(199, 'a') + "... (201 bytes)");
+  EXPECT_EQ(Echo(std::string(196, 'a') + "\x01"), std::string(196, 'a') + "\\x01");
+  EXPECT_EQ(Echo(std::string(197, 'a') + "\x01"), std::string(197, 'a') + "... (198 bytes)");
+
+  // As a user meets them: a script saved with a byte-order mark, a name with a raw 0x9B.
+  EXPECT_EQ(RunHost("\xef\xbb\xbftrack A mono\n").err,
+            "1: unknown command '\\xef\\xbb\\xbftrack'\n");
+  EXPECT_EQ(RunHost("track A mono\nsignal \"A\xc2\xa0\" silence\nsignal \"\x9b\" silence\n").err,
+            "2: unknown track 'A\\xc2\\xa0'\n");
+  EXPECT_EQ(RunSession("track A mono\nsignal \"\x9b\" silence\n").error, "2: unknown track '\\x9b'");
+  // Paths in the refusals of the files a line writes.
+  const TestFolder folder;
+  const std::string path = folder.Path() + "a\x01.wav";
+  const std::string shown = folder.Path() + "a\\x01.wav";
+  EXPECT_EQ(RunSession("track A mono\ntrack B mono\noutput A \"" + path + "\"\nsignal B file \"" +
+                       path + "\"\n")
+                .error,
+            "4: track 'A' is writing " + shown);
+  EXPECT_EQ(RunSession("save \"" + path + "/\"\n").error,
+            "1: cannot write " + shown + "/: it is a folder");
 }
 
 // A script saved with CRLF line ends runs as it reads, and '#' ends a word and starts a comment

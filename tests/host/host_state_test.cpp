@@ -1,6 +1,8 @@
 // Saved sessions, the plug-in's identity and its About box, as the session host reaches them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -135,6 +137,64 @@ TEST(HostState, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
   // The good one loads, unnamed built-in inserts included.
   EXPECT_TRUE(RunSession("load \"" + saved + "\"\nsave \"" + folder + "again.mxs\"\n").ok);
   EXPECT_EQ(ReadText(folder + "again.mxs"), good);
+}
+
+// text closed by its own checksum line, as a save ends a file.
+std::string Sealed(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char line[40];
+  std::snprintf(line, sizeof line, "checksum\t%016llx\n", static_cast<unsigned long long>(hash));
+  return text + line;
+}
+
+// A file whose checksum holds is still refused when it holds a record no save writes: a script
+// cannot give a name a line feed or a double quote, and a save writes the version, rate and
+// block size in one form only. Names with what a script can give (tabs, backslashes, carriage
+// returns, '#') go and come back.
+TEST(HostState, ARecordNoScriptCanMakeIsRefused) {
+  const TestFolder dir;
+  const std::string path = dir.Path() + "made.mxs";
+  const std::string head = "rate\t48000\nblock\t512\n";
+  const struct {
+    std::string text, error;
+  } kCases[] = {
+      {"mevox-session\t1.0\n" + head, "the saved session has version 1.0; this host reads version 1"},
+      {"mevox-session\t01\n" + head, "the saved session has version 01; this host reads version 1"},
+      {"mevox-session\t1\n" + head + "track\ta\\nb\tmono\n",
+       "saved session line 4: a track name no script can give"},
+      {"mevox-session\t1\n" + head + "track\ta\"b\tmono\n",
+       "saved session line 4: a track name no script can give"},
+      {"mevox-session\t1\n" + head + "track\ta\rb\tmono\n",
+       "saved session line 4: a track name no script can give"},
+      {"mevox-session\t1\n" + head + "track\tT\tmono\ninsert\tgain\tx\\ny\t6\n",
+       "saved session line 5: not an insert this host can make"},
+      {"mevox-session\t1\n" + head + "track\tT\tmono\ninsert\tdelay\t\"\t6\n",
+       "saved session line 5: not an insert this host can make"},
+      {"mevox-session\t1\nrate\t48000.0\nblock\t512\n",
+       "saved session line 2: not a line of a saved session"},
+      {"mevox-session\t1\nrate\t48000\nblock\t0512\n",
+       "saved session line 3: not a line of a saved session"},
+  };
+  for (const auto& c : kCases) {
+    WriteText(path, Sealed(c.text));
+    EXPECT_EQ(RunSession("load \"" + path + "\"\n").error, "1: " + path + ": " + c.error)
+        << c.text;
+  }
+  WriteText(path, Sealed("mevox-session\t1\n" + head));
+  EXPECT_TRUE(RunSession("load \"" + path + "\"\n").ok);
+
+  const std::string track = "\"a\tb\\c\rd#e\"", insert = "\"x\ty\"";
+  ASSERT_TRUE(RunSession("track " + track + " mono\ninsert " + track + " gain 1.50 " + insert +
+                         "\nsave \"" + path + "\"\n")
+                  .ok);
+  const SessionResult r = RunSession("load \"" + path + "\"\nbypass " + insert + " on\nsignal " +
+                                     track + " silence\nsave \"" + path + ".again\"\n");
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(ReadText(path + ".again"), ReadText(path));
 }
 
 // A real instance behind the editor bridge, with a graphics context of the test's own that

@@ -62,6 +62,9 @@ class FakeBundle : public HostedBundle {
     identity.name = "Fake";
     identity.channels = "1-1 2-2";
     identity.configurations = {{1, 1}, {2, 2}};
+    identity.parameters = {"Gain"};
+    identity.editorWidth = mHasEditor ? 424 : 0;
+    identity.editorHeight = mHasEditor ? 610 : 0;
     return identity;
   }
 

@@ -111,12 +111,12 @@ struct LatencyDetector {
   // candidate: a second impulse is asked for at once, and its try confirms c when nothing
   // rises above the threshold before c and the frame at c does, as loud as the detection;
   // then a third one, spaced as kConfirmations says, confirms it again. Only then does the
-  // measurement end with c (mFound set unless c is above kMaxLatency). A try that is spoilt or does
-  // not confirm, or hears nothing, runs until mWindow frames past mStartOffset, so that no
-  // impulse of ours is still on its way through a chain the delay lines can hold, and the
-  // next try's impulse is asked for; after a try that heard nothing, the next listens
-  // 0.001 dB under its loudest frame. A measurement that cannot hand on a try and its
-  // confirmation within mMaxTries impulses ends with mFound 0.
+  // measurement end with c (mFound set unless c is above kMaxLatency). A try that is spoilt
+  // or does not confirm, or hears nothing, runs until mWindow frames past mStartOffset, so
+  // that no impulse of ours is still on its way through a chain the delay lines can hold,
+  // and the next try's impulse is asked for; after a try that heard nothing, the next
+  // listens 0.001 dB under its loudest frame. A measurement that cannot hand on a try and
+  // its confirmations within mMaxTries impulses ends with mFound 0.
   void ProcessSample(double l, double r);
 
   // ProcessSample on frames 0, 1, ... of ch0 and ch1 while the detector is active, at most

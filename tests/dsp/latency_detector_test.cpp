@@ -242,7 +242,7 @@ TEST(LatencyDetector, TakeRequestHandsOnAndZeroesTheCount) {
 }
 
 // Sender before receiver, blocks of n, a chain of latency L that raises the impulse above
-// 1.0: the impulse arrives at count n + L, a second impulse confirms it, the result is L.
+// 1.0: the impulse arrives at count n + L, two more impulses confirm it, the result is L.
 TEST(LatencyDetector, MeasuresTheChainLatency) {
   for (int n : {1, 7, 64, 512, 1024}) {
     for (int L : {1, 2, 100, 1000, 4096, 176400}) {

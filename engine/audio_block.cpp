@@ -13,6 +13,9 @@
 namespace {
 // Stands for the pre-FX sample of a frame that has none, or none that is finite.
 const double kNoPreSample = std::numeric_limits<double>::quiet_NaN();
+
+// A delayed gain, or known where the delay held none (0.0).
+inline double KnownOr(double delayed, double known) { return delayed != 0.0 ? delayed : known; }
 }  // namespace
 
 void Mevox::OnAudioBlock(double** inputs, double** outputs, int frames) {
@@ -91,6 +94,12 @@ int Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* c
   const int count = std::min(frames, kLinkBufferFrames);
   CopyDoublesAt(in[0], record.mBuffers[0], count, 0);
   CopyDoublesAt(in[1], record.mBuffers[1], count, 0);
+  // What this block's frames got, for the receiver to take back: the drive and the divisions
+  // only in the normal state (bypass copies the input, silence and the impulse replace it).
+  const bool normal = state == kLinkNormal;
+  record.mAppliedDrive.store(normal ? mDrive : 1.0, std::memory_order_relaxed);
+  record.mAppliedPreGain.store(normal ? preDivisor : 1.0, std::memory_order_relaxed);
+  record.mAppliedInverse.store(normal ? inverseDivisor : 1.0, std::memory_order_relaxed);
   // Publish after the buffers: the receiver reads the count before it reads them.
   record.mFramesReady.store(count, std::memory_order_release);
   return state;
@@ -127,9 +136,14 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
                             int frames, bool linked, int quiet) {
   const int channel = mLinkChannel;
   const double preGain = FlooredGain(mPreGain);
-  // The inverse gain the sender divided the block in the link buffers by: the one this
-  // receiver handed on in its previous block, read before this block hands on the next.
-  const double appliedInverse = FlooredGain(record.mInverseGain.load(std::memory_order_relaxed));
+  // What went with the block in the link buffers: the gains the sender published with it, and
+  // the gain difference this receiver handed on with those it applied (in its previous
+  // block), read before this block hands on the next.
+  FrameGains applied;
+  applied.inverse = FlooredGain(record.mAppliedInverse.load(std::memory_order_relaxed));
+  applied.drive = FlooredGain(record.mAppliedDrive.load(std::memory_order_relaxed));
+  applied.preGain = FlooredGain(record.mAppliedPreGain.load(std::memory_order_relaxed));
+  applied.gainDiff = mHandedGainDiff;
   int state = record.mLinkState.load(std::memory_order_relaxed);
   if (linked && channel > 0) state = HandOnToSender(record, preGain, frames);
 
@@ -146,14 +160,13 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
     QuietUnprocessed(quiet, frames);
   } else {
     if (quiet > 0) QuietFrames(quiet);
-    ProcessLinkedReceiver(link, in, out, frames, preGain, appliedInverse);
+    ProcessLinkedReceiver(link, in, out, frames, applied);
   }
   if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
 }
 
 void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
-                                  double* const* out, int frames, double preGain,
-                                  double appliedInverse) {
+                                  double* const* out, int frames, const FrameGains& applied) {
   const double reference = DbToLinear(IsEbuMode(mMeasureMode) ? mRefLevelDb + kEbuDisplayOffsetDb
                                                               : mRefLevelDb);
   if (mLatencyDetector.Active() || mLatencyDetector.mDone) {
@@ -164,7 +177,8 @@ void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
       FeedLatencyDetector(post, frames - i, frames);
       const double fade = NextFadeGain();
       double pre[2];
-      const double applied = ReadPreSample(link, i, pre, appliedInverse);
+      const FrameGains gains = ReadPreSample(link, i, pre, applied);
+      MeterKnownStep(gains);
       if (mLatencyDetector.Active()) post[0] = post[1] = pre[0] = pre[1] = 0.0;
       const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
       const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
@@ -176,22 +190,24 @@ void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
       if (metered) MeterFrame(pre, post, holdOff, reference);
       MatchFrame(metered, mPostMeter.WindowFull());
       if (mLatencyDetector.Active()) mPreLoudness = mPostLoudness = 0.0;
-      MixFrame(pre, post, hasPre, preGain, applied, fade, out, i);
+      MixFrame(pre, post, hasPre, gains, fade, out, i);
     }
   } else {
     // No measurement: nothing changes the meters' set-up within the block, so each chunk
     // gathers its frames, meters them side by side, then matches and mixes them.
-    for (int start = 0; start < frames; start += kReceiverChunk) {
-      const int n = std::min(kReceiverChunk, frames - start);
-      const int metered = GatherReceiverChunk(link, in, start, n, appliedInverse);
-      MeterReceiverChunk(metered, reference);
-      MixReceiverChunk(in, out, start, n, preGain);
+    for (int start = 0; start < frames;) {
+      const int n = GatherReceiverChunk(link, in, start, std::min(kReceiverChunk, frames - start),
+                                        applied);
+      MeterKnownStep(mChunk.gains);
+      MeterReceiverChunk(mChunk.metered, reference);
+      MixReceiverChunk(in, out, start, n);
+      start += n;
     }
   }
 }
 
 int Mevox::GatherReceiverChunk(const double* const* link, const double* const* in, int start,
-                               int n, double appliedInverse) {
+                               int n, const FrameGains& applied) {
   ReceiverChunk& c = mChunk;
   // The plain chunk: no latency delay, no hold-off, and every sample on both sides finite.
   // Then each frame is metered on what the link buffers and the input hold: no copy.
@@ -206,22 +222,25 @@ int Mevox::GatherReceiverChunk(const double* const* link, const double* const* i
     c.meterSource[2] = in[0] + start;
     c.meterSource[3] = in[1] + start;
     std::memset(c.flags, kChunkHasPre | kChunkMetered, static_cast<size_t>(n));
-    c.appliedSample = nullptr;
-    c.appliedUniform = appliedInverse;
+    c.gains = applied;
+    c.metered = n;
     return n;
   }
   for (int ch = 0; ch < 2; ++ch) c.preSample[ch] = c.pre[ch];
-  c.appliedSample = c.applied;
-  bool uniform = true;
   for (int ch = 0; ch < 4; ++ch) c.meterSource[ch] = c.meterIn[ch];
   int metered = 0;
   for (int j = 0; j < n; ++j) {
     const int i = start + j;
+    // The chunk ends where the frames' gains change, so the meters take the known step at the
+    // frame it arrives and one set of gains mixes the chunk.
+    if (j > 0 && NextGains(applied) != c.gains) {
+      n = j;
+      break;
+    }
     const double post[2] = {in[0][i], in[1][i]};
     double pre[2];
-    const double applied = ReadPreSample(link, i, pre, appliedInverse);
-    c.applied[j] = applied;
-    uniform = uniform && applied == c.applied[0];
+    const FrameGains gains = ReadPreSample(link, i, pre, applied);
+    if (j == 0) c.gains = gains;
     c.pre[0][j] = pre[0];
     c.pre[1][j] = pre[1];
     const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
@@ -238,12 +257,8 @@ int Mevox::GatherReceiverChunk(const double* const* link, const double* const* i
     c.meterIn[3][metered] = holdOff ? 0.0 : post[1];
     ++metered;
   }
-  // One division for all: the plain kernels may take it.
-  if (uniform) {
-    c.appliedSample = nullptr;
-    c.appliedUniform = c.applied[0];
-  }
-  return metered;
+  c.metered = metered;
+  return n;
 }
 
 void Mevox::MeterReceiverChunk(int metered, double reference) {
@@ -261,13 +276,11 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
   mPreDiff = mPreLoudness / reference;
   mPreMaxDiff = mPreMaxLoudness / reference;
   if (mMatchMode != kMatchAuto) return;
-  // The automatic match's ratio of every metered frame; the mix takes those of frames with a
-  // full window.
+  // The automatic match's ratio of every metered frame; the mix steps the rule through them.
   LevelRatios(c.preLevel, c.postLevel, c.ratio, metered);
 }
 
-void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
-                             double preGain) {
+void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n) {
   const ReceiverChunk& c = mChunk;
   ChunkMix mix;
   mix.pre[0] = c.preSample[0];
@@ -280,18 +293,19 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
   mix.preLevel = c.preLevel;
   mix.postLevel = c.postLevel;
   mix.ratio = c.ratio;
+  mix.follow = &mMatchFollow;
   mix.n = n;
   mix.match = mMatchMode;
   mix.window = mPostMeter.mWindowLength;
   mix.count = c.postCountBefore;
-  mix.gainDiff = mGainDiff;
+  const bool manual = mMatchMode == kMatchManual;
+  mix.gainDiff = manual ? ManualDivisor(c.gains) : mGainDiff;
   mix.mute = mMuteCounter;
   mix.fadeCounter = mFadeCounter;
   mix.fadeLength = mFadeLength;
-  mix.preGain = preGain;
-  mix.driveDivisor = FlooredGain(mDrive);
-  mix.appliedInverse = c.appliedUniform;
-  mix.applied = c.appliedSample;
+  mix.preGain = c.gains.preGain;
+  mix.driveDivisor = c.gains.drive;
+  mix.appliedInverse = c.gains.inverse;
   // The block's settings pick one loop, so no setting is looked at per frame.
   const bool gainStage = mMatchMode == kMatchGainStage;
   int kind = PickMixKind(mABFX, mDeltaMonitor, mMatchMode, mInverseMatch);
@@ -299,11 +313,11 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
   // The plain loops where one division covers the chunk and is the one the kind expects:
   // none, or, with InverseMatch, the sender's; a chunk the sender did not divide under
   // InverseMatch is matched here, as without it.
-  bool divided = c.appliedSample != nullptr;
-  if (!divided && c.appliedUniform == 1.0) {
+  bool divided = false;
+  if (c.gains.inverse == 1.0) {
     if (kind == kMixPostInverse) kind = kMixPost;
     if (kind == kMixDeltaInverse) kind = kMixDelta;
-  } else if (!divided && !inverseKind) {
+  } else if (!inverseKind) {
     divided = true;
   }
   const bool ramp = mMuteCounter > 0 || mFadeCounter >= 2;
@@ -315,9 +329,10 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
     const double q = std::max(c.preLevel[k - 1], kSilenceLevel);
     if (gainStage) mPostDiff = postLevel / q;
     else if (mMatchMode == kMatchAuto) mPostDiff = 1.0;
-    else mPostDiff = std::max(postLevel, kSilenceLevel) / q / FlooredGain(mix.gainDiff);
+    else mPostDiff = std::max(postLevel, kSilenceLevel) / q / FlooredGain(mGainDiff);
   }
-  mGainDiff = mix.gainDiff;
+  // The manual match's own gain difference stays: the chunk was divided by its frames'.
+  if (!manual) mGainDiff = mix.gainDiff;
   mMuteCounter = mix.mute;
   mFadeCounter = mix.fadeCounter;
 }
@@ -326,8 +341,17 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames)
   mDrive = DbToLinear(mDriveFXDb);
   record.mDrive.store(mDrive, std::memory_order_relaxed);
   record.mPreGain.store(preGain, std::memory_order_relaxed);
-  record.mInverseGain.store(mInverseMatch != 0 && mABFX == 1 ? mGainDiff : 1.0,
-                            std::memory_order_relaxed);
+  double inverse = 1.0;
+  if (mInverseMatch != 0 && mABFX == 1) {
+    // The automatic match's gain difference holds the drive of the frames metered last; the
+    // sender applies this block's drive with the division, so the two arrive together and the
+    // chain's input does not step.
+    inverse = mGainDiff;
+    if (mMatchMode == kMatchAuto) inverse *= FlooredGain(mDrive) / mMeteredGains.drive;
+  }
+  record.mInverseGain.store(inverse, std::memory_order_relaxed);
+  // The manual match's gain difference goes with what the sender applies next.
+  mHandedGainDiff = mMatchMode == kMatchManual ? FlooredGain(mGainDiff) : 0.0;
   int state = mActive == 0 ? kLinkBypass : kLinkNormal;
   if (state != kLinkBypass) state = mLatencyDetector.TakeRequest(frames);
   QuietOnHandOn(state, frames);
@@ -353,8 +377,8 @@ inline double Mevox::NextFadeGain() {
   return 1.0 - static_cast<double>(c - 1) / mFadeLength;
 }
 
-inline double Mevox::ReadPreSample(const double* const* link, int i, double* pre,
-                                   double applied) {
+inline FrameGains Mevox::ReadPreSample(const double* const* link, int i, double* pre,
+                                       const FrameGains& applied) {
   // The link buffers hold kLinkBufferFrames: later frames of a longer block have no
   // pre-FX sample. They travel through the latency delay as kNoPreSample, so the frame
   // that lacks one is known where it meets its post-FX sample.
@@ -365,10 +389,50 @@ inline double Mevox::ReadPreSample(const double* const* link, int i, double* pre
   if (mLatency == 0) return applied;
   for (int ch = 0; ch < 2; ++ch)
     if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
-  // The division goes through a delay of its own beside the samples' (0.0: none known,
-  // which counts as none).
-  const double delayed = mInverseDelay.ProcessSample(applied);
-  return delayed != 0.0 ? delayed : 1.0;
+  // The gains go through delays of their own beside the samples' (0.0: none known, and the
+  // block's own count).
+  FrameGains gains;
+  gains.inverse = KnownOr(mGainsDelay[kDelayedInverse].ProcessSample(applied.inverse), applied.inverse);
+  gains.drive = KnownOr(mGainsDelay[kDelayedDrive].ProcessSample(applied.drive), applied.drive);
+  gains.preGain = KnownOr(mGainsDelay[kDelayedPreGain].ProcessSample(applied.preGain), applied.preGain);
+  gains.gainDiff = mGainsDelay[kDelayedGainDiff].ProcessSample(applied.gainDiff);
+  return gains;
+}
+
+inline FrameGains Mevox::NextGains(const FrameGains& applied) const {
+  // What ReadPreSample will return for the next frame, without moving the delays.
+  if (mLatency == 0) return applied;
+  const auto next = [](const DelayLine& line, double in) {
+    return line.mLength <= 0 || !line.mBuffer ? in : line.mBuffer[line.mPos];
+  };
+  FrameGains gains;
+  gains.inverse = KnownOr(next(mGainsDelay[kDelayedInverse], applied.inverse), applied.inverse);
+  gains.drive = KnownOr(next(mGainsDelay[kDelayedDrive], applied.drive), applied.drive);
+  gains.preGain = KnownOr(next(mGainsDelay[kDelayedPreGain], applied.preGain), applied.preGain);
+  gains.gainDiff = next(mGainsDelay[kDelayedGainDiff], applied.gainDiff);
+  return gains;
+}
+
+inline double Mevox::ManualDivisor(const FrameGains& gains) const {
+  return gains.gainDiff != 0.0 ? gains.gainDiff : FlooredGain(mGainDiff);
+}
+
+inline void Mevox::MeterKnownStep(const FrameGains& gains) {
+  // From this frame on the sender applied other gains: both sides are divided by its two
+  // divisions, and the post-FX side driven. The meters, the pre-FX maximum, the match's checks
+  // and the automatic match's gain difference take that known step at once, as if every frame
+  // before had had those gains, so no meter has to catch up with it.
+  FrameGains& was = mMeteredGains;
+  if (gains.inverse != was.inverse || gains.drive != was.drive || gains.preGain != was.preGain) {
+    const double pre = (was.inverse * was.preGain) / (gains.inverse * gains.preGain);
+    const double drive = gains.drive / was.drive;
+    mPreMeter.Scale(pre);
+    mPostMeter.Scale(pre * drive);
+    mPreMaxLoudness *= pre;
+    mMatchFollow.Scale(drive, pre);
+    if (mMatchMode == kMatchAuto) mGainDiff *= drive;
+  }
+  was = gains;
 }
 
 inline bool Mevox::NextHoldOff() {
@@ -402,13 +466,10 @@ inline void Mevox::MatchLevels(double preLevel, double postLevel, bool windowFul
       mPostDiff = postLevel / q;
       break;
     case kMatchAuto:
-      if (!windowFull) {
-        mGainDiff = 1.0;
-      } else {
-        // A ratio that is not finite never becomes the gain: the last one stays.
-        const double ratio = p / q;
-        if (std::isfinite(ratio)) mGainDiff = ratio;
-      }
+      // Until the window is full again the gain holds, whatever cleared the meters.
+      mMatchFollow.Step(windowFull ? MatchFollow::Ratio(preLevel, postLevel)
+                                   : std::numeric_limits<double>::quiet_NaN(),
+                        preLevel, &mGainDiff);
       mPostDiff = 1.0;
       break;
     default:
@@ -417,14 +478,16 @@ inline void Mevox::MatchLevels(double preLevel, double postLevel, bool windowFul
   }
 }
 
-inline void Mevox::MixFrame(const double* pre, const double* post, bool hasPre, double preGain,
-                            double applied, double fade, double* const* out, int i) {
+inline void Mevox::MixFrame(const double* pre, const double* post, bool hasPre,
+                            const FrameGains& gains, double fade, double* const* out, int i) {
   const bool muted = mMuteCounter > 0;
   if (muted) --mMuteCounter;
   ChunkMix m;
-  m.preGain = preGain;
-  m.driveDivisor = FlooredGain(mDrive);
-  const double gainDivisor = FlooredGain(mGainDiff);
+  m.preGain = gains.preGain;
+  m.driveDivisor = gains.drive;
+  const double applied = gains.inverse;
+  const double gainDivisor =
+      mMatchMode == kMatchManual ? ManualDivisor(gains) : FlooredGain(mGainDiff);
   double o[2];
   WithMixKind(PickMixKind(mABFX, mDeltaMonitor, mMatchMode, mInverseMatch), [&](auto k) {
     for (int ch = 0; ch < 2; ++ch)
@@ -460,7 +523,7 @@ void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
 
 void Mevox::SetLatencyDelay(int latency) {
   for (DelayLine& line : mDelayLine) line.SetLength(latency);
-  mInverseDelay.SetLength(latency);
+  for (DelayLine& line : mGainsDelay) line.SetLength(latency);
 }
 
 void Mevox::ClearMeters() {

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "engine/dsp/levels.h"
+#include "engine/match_follow.h"
 #include "engine/parameters.h"
 
 namespace {
@@ -73,7 +75,8 @@ struct ChunkMix {
   const unsigned char* flags;
   const double* preLevel;
   const double* postLevel;
-  const double* ratio;  // automatic match: each metered frame's level ratio
+  const double* ratio;  // automatic match: each metered frame's MatchFollow::Ratio
+  MatchFollow* follow;  // automatic match: the rule's state, carried on frame by frame
   int n;
   int match;
   int window;
@@ -82,11 +85,10 @@ struct ChunkMix {
   int mute;
   int fadeCounter;
   double fadeLength;
+  // The gains that went with the chunk's frames (FrameGains): the pre-FX division, the drive
+  // and the inverse gain the sender divided the frames' samples by.
   double preGain, driveDivisor;
-  // The inverse gain the sender divided the frames' samples by: each frame's own (applied),
-  // or one for all (appliedInverse) when applied is null.
   double appliedInverse;
-  const double* applied;
   int metered = 0;  // metered frames so far
 };
 
@@ -130,20 +132,16 @@ inline V2 Max(V2 a, V2 b) { return a < b ? b : a; }
 enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
 
 // A metered frame's step of the match: the post-FX meter's count moves on and, in automatic
-// match with the window full, the frame's level ratio becomes the gain difference. Equal to
-// MatchFrame of a metered frame as far as the gain difference goes, with the count standing
-// for the post-FX meter's WindowFull.
+// match, the rule of MatchFollow takes the frame's ratio (it holds until the window is full).
+// Equal to MatchFrame of a metered frame as far as the gain difference goes, with the count
+// standing for the post-FX meter's WindowFull.
 inline void MeteredFrameGain(const ChunkMix& m, bool automatic, int* count, int* k,
                              double* gainDiff) {
   if (*count < m.window) ++*count;
   if (automatic) {
-    if (*count < m.window) {
-      *gainDiff = 1.0;
-    } else {
-      // A ratio that is not finite never becomes the gain: the last one stays.
-      const double ratio = m.ratio[*k];
-      if (std::isfinite(ratio)) *gainDiff = ratio;
-    }
+    const double ratio =
+        *count < m.window ? std::numeric_limits<double>::quiet_NaN() : m.ratio[*k];
+    m.follow->Step(ratio, m.preLevel[*k], gainDiff);
   }
   ++*k;
 }
@@ -172,12 +170,15 @@ inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
 }
 
 // Whether every frame of the run is metered, in the automatic match with the window full, and
-// every ratio it takes finite: then MatchFrame makes each frame's own ratio its gain
-// difference, and PostSteadyRun may stand for the run's steps.
+// MatchFollow takes each frame's own ratio for its gain difference: every ratio counts, no
+// check of the rule falls within the run, and no ratio lies under the lowest the rule allows
+// after the one before (the gain difference itself before the first). Then PostSteadyRun may
+// stand for the run's steps.
 inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
-  if (m.match != kMatchAuto || m.count < m.window) return false;
-  // Eight flags a step.
+  const MatchFollow& f = *m.follow;
   const int n = end - begin;
+  if (m.match != kMatchAuto || m.count < m.window || f.mCount + n >= f.mInterval) return false;
+  // Eight flags a step.
   const unsigned char* flags = m.flags + begin;
   constexpr uint64_t kEvery = 0x0101010101010101ull * kChunkMetered;
   uint64_t all = kEvery;
@@ -190,17 +191,23 @@ inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
   unsigned char tail = kChunkMetered;
   for (; j < n; ++j) tail &= flags[j];
   if ((all & kEvery) != kEvery || !tail) return false;
-  // x - x is 0 for a finite x and NaN else, and a NaN stays in a sum; two ratios a step.
+  // Each ratio against the lowest after the one before: a NaN (a ratio that does not count)
+  // fails the comparison; two ratios a step.
   const double* ratio = m.ratio + m.metered;
-  V2 s{0.0, 0.0};
-  j = 0;
+  const double step = f.mFallOpen ? f.mFallStep : 1.0;
+  if (!(ratio[0] >= m.gainDiff * step)) return false;
+  const V2 s{step, step};
+  typedef long M2 __attribute__((vector_size(16)));
+  M2 taken{-1, -1};
+  j = 1;
   for (; j + 2 <= n; j += 2) {
     const V2 q{ratio[j], ratio[j + 1]};
-    s += q - q;
+    const V2 before{ratio[j - 1], ratio[j]};
+    taken &= q >= before * s;
   }
-  double t = s[0] + s[1];
-  for (; j < n; ++j) t += ratio[j] - ratio[j];
-  return t == 0.0;
+  bool steady = taken[0] != 0 && taken[1] != 0;
+  for (; j < n; ++j) steady = steady && ratio[j] >= ratio[j - 1] * step;
+  return steady;
 }
 
 // MixFrame's division of frames j and j + 1 of both channels of the post-FX side by g, bit for
@@ -238,6 +245,7 @@ inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
   if (j < end) PostOverFrame(m, j, FlooredGain(ratio[j]));
   m.gainDiff = ratio[end - 1];
   m.metered += end - begin;
+  m.follow->mCount += end - begin;
 }
 
 // MatchFrame and MixFrame of each frame in kMixPost without a ramp, bit for bit, in place of
@@ -291,7 +299,7 @@ void MixChunk(ChunkMix& m) {
     // Both post samples read before either output is written: in mono in place, channel 1's
     // post sample is the output channel 0 writes.
     const double post[2] = {m.post[0][j], m.post[1][j]};
-    const double a = kDivided && m.applied ? m.applied[j] : m.appliedInverse;
+    const double a = m.appliedInverse;
     for (int ch = 0; ch < 2; ++ch) {
       const double o = MixSample<kKind, kDivided>(m.pre[ch][j], post[ch], hasPre, gainDivisor,
                                                   a, m);
@@ -308,8 +316,8 @@ void MixChunk(ChunkMix& m) {
   m.gainDiff = gainDiff;
 }
 
-// The MixChunk of the kind: with divided, the one that takes each frame's division and may
-// ramp; else the plain one, with the ramp only where a mute or a fade runs. Each gives what
+// The MixChunk of the kind: with divided, the one that takes the chunk's division as it is
+// and may ramp; else the plain one, with the ramp only where a mute or a fade runs. Each gives what
 // MixFrame's loop gives, so the pick changes only the speed.
 inline void RunMixChunk(int kind, bool divided, bool ramp, ChunkMix& mix) {
   WithMixKind(kind, [&](auto k) {
@@ -353,20 +361,22 @@ inline double HeldMax(double held, const double* level, int n) {
   return max;
 }
 
-// Each frame's automatic match ratio of its two levels, two frames to a division: the ratio
-// MatchLevels takes in kMatchAuto, bit for bit.
+// Each frame's MatchFollow::Ratio of its two levels, two frames to a division, bit for bit.
 inline void LevelRatios(const double* preLevel, const double* postLevel, double* ratio, int n) {
   const V2 silence{kSilenceLevel, kSilenceLevel};
+  const V2 mute{MatchFollow::kMuteRatio, MatchFollow::kMuteRatio};
+  const V2 none{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
   int k = 0;
   for (; k + 2 <= n; k += 2) {
     const V2 post{postLevel[k], postLevel[k + 1]};
     const V2 pre{preLevel[k], preLevel[k + 1]};
-    const V2 q = Max(post, silence) / Max(pre, silence);
-    ratio[k] = q[0];
-    ratio[k + 1] = q[1];
+    const V2 q = post / pre;
+    const auto counts = (pre > silence) & (post > silence) & (post >= pre * mute);
+    const V2 r = counts ? q : none;
+    ratio[k] = r[0];
+    ratio[k + 1] = r[1];
   }
-  if (k < n)
-    ratio[k] = std::max(postLevel[k], kSilenceLevel) / std::max(preLevel[k], kSilenceLevel);
+  if (k < n) ratio[k] = MatchFollow::Ratio(preLevel[k], postLevel[k]);
 }
 
 // The sender's output in the normal state, equal bit for bit to each frame's samples times

@@ -32,6 +32,11 @@ struct LinkChannelRecord {
   std::atomic<double> mDrive{1.0};
   std::atomic<double> mPreGain{1.0};
   std::atomic<double> mInverseGain{1.0};
+  // Written by the sender's block with its buffers, read by the receiver's: the drive and the
+  // two divisions the sender actually applied to the block (1.0 where it applied none).
+  std::atomic<double> mAppliedDrive{1.0};
+  std::atomic<double> mAppliedPreGain{1.0};
+  std::atomic<double> mAppliedInverse{1.0};
   // Frames of the sender's block in mBuffers, 0 once the receiver has taken them.
   std::atomic<int32_t> mFramesReady{0};
   int32_t mCapacity = kLinkBufferFrames;

@@ -48,7 +48,9 @@ Mevox::Mevox()
     AutoAssignLink();
     JoinLinkChannel();
 
-    for (DelayLine* line : {&mDelayLine[0], &mDelayLine[1], &mInverseDelay}) {
+    for (DelayLine* line : {&mDelayLine[0], &mDelayLine[1], &mGainsDelay[kDelayedInverse],
+                            &mGainsDelay[kDelayedDrive], &mGainsDelay[kDelayedPreGain],
+                            &mGainsDelay[kDelayedGainDiff]}) {
       if (!line->Create(kMaxDelaySamples)) {
         // The factory sees the failure and destroys the instance.
         ReleaseLink();
@@ -101,7 +103,7 @@ Mevox::~Mevox() {
   // One leave and one count down, unless a failed construction gave them back already.
   ReleaseLink();
   for (DelayLine& line : mDelayLine) line.Free();
-  mInverseDelay.Free();
+  for (DelayLine& line : mGainsDelay) line.Free();
 }
 
 void Mevox::InitMeters() {
@@ -111,6 +113,7 @@ void Mevox::InitMeters() {
 
 void Mevox::InitRateDependent() {
   InitMeters();
+  mMatchFollow.Init(mSampleRate);
   mDisplayInterval = static_cast<int>(kDisplayIntervalMs * 0.001 * mSampleRate);
   mDisplayCounter = 0;
   mLatencyDetector.Reset(mBlockSize);

@@ -7,7 +7,9 @@
 #include "engine/dsp/levels.h"
 #include "engine/dsp/latency_detector.h"
 #include "engine/dsp/loudness_meter.h"
+#include "engine/frame_gains.h"
 #include "engine/link_channel_table.h"
+#include "engine/match_follow.h"
 #include "engine/parameters.h"
 #include "engine/plug_pathes.h"
 #include "kit/iplug_rtas.h"
@@ -143,30 +145,39 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // order ProcessReceiver calls them.
   int HandOnToSender(LinkChannelRecord& record, double preGain, int frames);
   // A linked, active block: frame by frame while a measurement runs or ends, else in chunks.
+  // applied: what went with the block in the link buffers.
   void ProcessLinkedReceiver(const double* const* link, double* const* in, double* const* out,
-                             int frames, double preGain, double appliedInverse);
+                             int frames, const FrameGains& applied);
   void FeedLatencyDetector(const double* post, int framesLeft, int frames);
   double NextFadeGain();
-  // Frame i's pre-FX samples through the latency delay; returns the inverse gain the sender
-  // divided them by, given applied for this block's link samples.
-  double ReadPreSample(const double* const* link, int i, double* pre, double applied);
+  // Frame i's pre-FX samples through the latency delay; returns the gains that went with
+  // them, given applied for this block's link samples.
+  FrameGains ReadPreSample(const double* const* link, int i, double* pre,
+                           const FrameGains& applied);
   bool NextHoldOff();
+  // The gains ReadPreSample gives the next frame, given applied for this block's.
+  FrameGains NextGains(const FrameGains& applied) const;
+  // The manual match divides a frame by the gain difference that went with it.
+  double ManualDivisor(const FrameGains& gains) const;
+  // The meters take a change of the frames' gains at the frame it arrives.
+  void MeterKnownStep(const FrameGains& gains);
   void MeterFrame(const double* pre, const double* post, bool holdOff, double reference);
   // windowFull: the post-FX meter's window, as it stands after this frame.
   void MatchFrame(bool metered, bool windowFull);
   // The match of one metered frame from its two levels.
   void MatchLevels(double preLevel, double postLevel, bool windowFull);
-  void MixFrame(const double* pre, const double* post, bool hasPre, double preGain,
-                double applied, double fade, double* const* out, int i);
+  void MixFrame(const double* pre, const double* post, bool hasPre, const FrameGains& gains,
+                double fade, double* const* out, int i);
   // Without a measurement, a block goes in chunks of up to kReceiverChunk frames through
   // three steps: gather each frame's pre-FX sample and flags and the metered frames' meter
   // inputs (returns their number), meter them on both meters side by side, then match and
   // mix frame by frame. The same results, bit for bit, as the frame-by-frame steps.
+  // The gather ends the chunk early where the frames' gains change (returns the chunk's
+  // frames; mChunk.metered counts the metered ones), so every chunk has one set of gains.
   int GatherReceiverChunk(const double* const* link, const double* const* in, int start,
-                          int n, double appliedInverse);
+                          int n, const FrameGains& applied);
   void MeterReceiverChunk(int metered, double reference);
-  void MixReceiverChunk(const double* const* in, double* const* out, int start, int n,
-                        double preGain);
+  void MixReceiverChunk(const double* const* in, double* const* out, int start, int n);
   // The end steps, on the frame that ended the measurement with framesLeft frames of the
   // block still to process (that one included).
   void FinishLatencyMeasurement(int framesLeft, int frames);
@@ -202,6 +213,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   void ApplyLinkCommand();
   // In automatic match, lets the stored gain difference follow the measured one.
   void FollowAutoMatch();
+  // GainDiff_store takes the gain difference, through the kit when it changed.
+  void StoreGainDiff();
   // Writes the six level displays and the post-FX pair's style.
   void UpdateDisplays();
   // All six displays read "----"; styles stay.
@@ -211,6 +224,8 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
 
   // ---- parameters and actions [any], mStateLock held ----
   void HandleParameter(int id);
+  // After Match Mode changed from previous: the gain difference the new mode starts from.
+  void EnterMatchMode(int previous);
   void HandleAction(int id);
   // The measurement button's stop: nothing measured is applied, the greys are taken back,
   // and the receiver mutes until an impulse still asked for has passed, then fades in.
@@ -321,15 +336,23 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   double mPreMaxLoudness = 0.0;
   double mPostLoudness = 0.0;
 
+  // The automatic match's rule and where it stands.
+  MatchFollow mMatchFollow;
+
   // ---- measurement, meters, delay ----
   bool mMeasuringLatency = false;
   LatencyDetector mLatencyDetector;
   LoudnessMeter mPreMeter;
   LoudnessMeter mPostMeter;
   DelayLine mDelayLine[2];
-  // Beside the delay lines and always as long: the inverse gain the sender divided each
-  // delayed frame by (0.0 where none was written yet).
-  DelayLine mInverseDelay;
+  // Beside the delay lines and always as long: each delayed frame's FrameGains, one line per
+  // field (0.0 where none was written yet).
+  enum { kDelayedInverse, kDelayedDrive, kDelayedPreGain, kDelayedGainDiff, kNumDelayedGains };
+  DelayLine mGainsDelay[kNumDelayedGains];
+  // The gains of the frame the meters took last.
+  FrameGains mMeteredGains;
+  // The manual match's gain difference as the last block handed it on (0.0 in another mode).
+  double mHandedGainDiff = 0.0;
 
   // ---- the receiver's chunk scratch [audio] ----
   static constexpr int kReceiverChunk = 128;
@@ -340,15 +363,13 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
     double ratio[kReceiverChunk];       // automatic match: post-FX over pre-FX level
     double pre[2][kReceiverChunk];      // every frame's pre-FX sample (kNoPreSample: none)
     unsigned char flags[kReceiverChunk];  // per frame: has a pre-FX sample, is metered
-    double applied[kReceiverChunk];     // every frame's inverse gain, as the sender divided by
-    // applied, or null when every frame of the chunk has appliedUniform.
-    const double* appliedSample = nullptr;
-    double appliedUniform = 1.0;
+    FrameGains gains;                   // what went with every frame of the chunk
     // Every frame's pre-FX sample (pre, or the link buffers themselves), and what the meters
     // take (meterIn, or the link buffers and the input themselves).
     const double* preSample[2] = {nullptr, nullptr};
     const double* meterSource[4] = {nullptr, nullptr, nullptr, nullptr};
     int postCountBefore = 0;  // the post-FX meter's count before the chunk
+    int metered = 0;          // metered frames of the chunk
   };
   ReceiverChunk mChunk;
 

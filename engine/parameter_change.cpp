@@ -86,9 +86,11 @@ void Mevox::HandleParameter(int id) {
     }
   }
   if (const MirroredParam* entry = FindMirroredParam(id)) {
+    const int previousMatch = mMatchMode;
     const double value = ReadMirror(*entry);
     // Off, the receiver feeds its detector no more: a measurement would wait for good.
     if (id == kActive && mActive == 0 && mMeasuringLatency) StopLatencyMeasurement();
+    if (id == kLevelMatch && mMatchMode != previousMatch) EnterMatchMode(previousMatch);
     if (entry->shared && shift) BroadcastLinkCommand(id, value);
     if (id == kLevelMatch) UpdateControlsForMode();
     return;
@@ -192,6 +194,19 @@ void Mevox::HandleParameter(int id) {
     default:
       // 31 and 34 hold a place in the host's controls and the saved state only.
       return;
+  }
+}
+
+void Mevox::EnterMatchMode(int previous) {
+  if (mMatchMode == kMatchAuto) mMatchFollow.Reset();
+  if (previous == kMatchAuto && mMatchMode == kMatchManual) {
+    // The manual match plays what GainDiff_store shows: the automatic match's last gain
+    // difference, unless storing it is off (or a restore brings its own).
+    if (!mRestoringState && mDisableStoreGainDiff == 0 && mLinkChannel > 0) StoreGainDiff();
+    mGainDiff = DbToLinear(mGainDiffDb);
+  } else if (previous == kMatchGainStage) {
+    // Gain stage played at 1.0: the stored gain difference comes back with either match.
+    mGainDiff = DbToLinear(mGainDiffDb);
   }
 }
 

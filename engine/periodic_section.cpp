@@ -102,6 +102,10 @@ void Mevox::ApplyLinkCommand() {
 
 void Mevox::FollowAutoMatch() {
   if (mDisableStoreGainDiff != 0 || mLinkChannel <= 0 || mMatchMode != kMatchAuto) return;
+  StoreGainDiff();
+}
+
+void Mevox::StoreGainDiff() {
   const double db = LinearToDb(mGainDiff);
   if (mGainDiffDb == db) return;
   mGainDiffDb = db;

@@ -44,6 +44,30 @@ void LoudnessMeter::Clear() {
   mVuState2 = 0.0;
 }
 
+void LoudnessMeter::Scale(double k) {
+  if (!(std::isfinite(k) && k > 0.0)) return;
+  // Every mode's level is linear in its input's amplitude: the K-weighting sections and the
+  // VU integrators scale with it, the smoothed mean square with its square.
+  for (BiquadSection& s : mKFilter) {
+    s.mX0 *= k;
+    s.mX1 *= k;
+    s.mX2 *= k;
+    s.mY0 *= k;
+    s.mY1 *= k;
+    s.mY2 *= k;
+  }
+  const bool squared = mMode != kVU && mMode != kMaxPeak;
+  mLevel *= squared ? k * k : k;
+  mVuState1 *= k;
+  mVuState2 *= k;
+  if (!std::isfinite(mLevel) || !std::isfinite(mVuState2)) {
+    // Beyond the double range: start afresh rather than keep it.
+    const int count = mCount;
+    Clear();
+    mCount = count;
+  }
+}
+
 double LoudnessMeter::ProcessBlock(const double* ch0, const double* ch1, double* levels,
                                    int n) {
   double last = 0.0;

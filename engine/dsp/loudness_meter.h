@@ -53,6 +53,12 @@ struct LoudnessMeter {
   // No allocation, no library calls.
   void Clear();
 
+  // [any], mutex held. The meter reads as if every frame so far had been k times its
+  // amplitude (k finite and above 0; anything else changes nothing): for a known gain step at
+  // the frame it arrives, so the level need not catch up with it. Keeps the count. No
+  // allocation, no library calls.
+  void Scale(double k);
+
   // [any], mutex held. True once mWindowLength frames have been fed since the last Clear or Init (what the
   // receiver's automatic matching waits for on the post-FX meter).
   bool WindowFull() const { return mCount >= mWindowLength; }

@@ -25,16 +25,22 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // The pair's steps, frame by frame, on a record and a receiver state of its own. The
 // settings are read from the real receiver at each block, as its parameter hook left them.
 struct PairModel {
-  // The link record.
+  // The link record: what the receiver hands on, and what the sender applied.
   int state = kLinkNormal;
   double drive = 1.0, preGain = 1.0, inverse = 1.0;
+  double appliedDrive = 1.0, appliedPreGain = 1.0, appliedInverse = 1.0;
   int framesReady = 0;
   std::vector<double> link[2];
   // The receiver.
   LoudnessMeter preMeter, postMeter;
-  std::vector<double> delay[2], delayedInverse;
+  std::vector<double> delay[2];
+  // Per frame beside the samples: inverse, drive, pre-FX gain, handed gain difference.
+  std::vector<double> delayedGains[4];
   int pos = 0;
   double gainDiff = 1.0, preLevel = 0.0, postLevel = 0.0, preMax = 0.0, postDiff = 0.0;
+  MatchFollow follow;
+  FrameGains metered;
+  double handedGainDiff = 0.0;
   int fade = 0, fadeLength = 1, holdOff = 0, mute = 0;
 
   // Takes what a parameter change may have set; with everything, also the record and the
@@ -44,6 +50,9 @@ struct PairModel {
     preMeter = x.mPreMeter;
     postMeter = x.mPostMeter;
     gainDiff = x.mGainDiff;
+    follow = x.mMatchFollow;
+    metered = x.mMeteredGains;
+    handedGainDiff = x.mHandedGainDiff;
     preMax = x.mPreMaxLoudness;
     fade = x.mFadeCounter;
     fadeLength = x.mFadeLength;
@@ -55,14 +64,18 @@ struct PairModel {
     drive = rec.mDrive.load();
     preGain = rec.mPreGain.load();
     inverse = rec.mInverseGain.load();
+    appliedDrive = rec.mAppliedDrive.load();
+    appliedPreGain = rec.mAppliedPreGain.load();
+    appliedInverse = rec.mAppliedInverse.load();
     framesReady = rec.mFramesReady.load();
     for (int ch = 0; ch < 2; ++ch) {
       link[ch].assign(rec.mBuffers[ch], rec.mBuffers[ch] + kLinkBufferFrames);
       delay[ch].assign(x.mDelayLine[ch].mBuffer.get(),
                        x.mDelayLine[ch].mBuffer.get() + kMaxDelaySamples);
     }
-    delayedInverse.assign(x.mInverseDelay.mBuffer.get(),
-                          x.mInverseDelay.mBuffer.get() + kMaxDelaySamples);
+    for (int g = 0; g < 4; ++g)
+      delayedGains[g].assign(x.mGainsDelay[g].mBuffer.get(),
+                             x.mGainsDelay[g].mBuffer.get() + kMaxDelaySamples);
     pos = x.mDelayLine[0].mPos;
   }
 
@@ -83,6 +96,10 @@ struct PairModel {
         out[ch][static_cast<size_t>(i)] = o;
       }
     }
+    const bool normal = state == kLinkNormal;
+    appliedDrive = normal ? d : 1.0;
+    appliedPreGain = normal ? pd : 1.0;
+    appliedInverse = normal ? id : 1.0;
     framesReady = std::min(n, kLinkBufferFrames);
   }
 
@@ -90,18 +107,21 @@ struct PairModel {
   void Receiver(Mevox& r, const std::vector<double>* in, std::vector<double>* out, int n) {
     MevoxInternals x = Internals(r);
     const bool linked = framesReady != 0;
-    const double pg = Floored(x.mPreGain);
-    double applied = Floored(inverse);
-    double d = 1.0;
+    const int match = x.mMatchMode;
+    const double block[4] = {Floored(appliedInverse), Floored(appliedDrive),
+                             Floored(appliedPreGain), handedGainDiff};
     preLevel = postLevel = 0.0;
     if (linked) {
-      d = DbToLinear(x.mDriveFXDb);
-      drive = d;
-      preGain = pg;
-      inverse = x.mInverseMatch != 0 && x.mABFX == 1 ? gainDiff : 1.0;
+      drive = DbToLinear(x.mDriveFXDb);
+      preGain = Floored(x.mPreGain);
+      inverse = 1.0;
+      if (x.mInverseMatch != 0 && x.mABFX == 1) {
+        inverse = gainDiff;
+        if (match == kMatchAuto) inverse *= Floored(drive) / metered.drive;
+      }
+      handedGainDiff = match == kMatchManual ? Floored(gainDiff) : 0.0;
       state = x.mActive == 0 ? kLinkBypass : kLinkNormal;
     }
-    const int match = x.mMatchMode;
     const bool gainStage = match == kMatchGainStage;
     const bool inverseMatch = !gainStage && x.mInverseMatch != 0;
     const int length = x.mLatency != 0 ? x.mDelayLine[0].mLength : 0;
@@ -123,20 +143,39 @@ struct PairModel {
         const double l = i < kLinkBufferFrames ? link[ch][static_cast<size_t>(i)] : NAN;
         pre[ch] = std::isfinite(l) ? l : std::numeric_limits<double>::quiet_NaN();
       }
-      double a = applied;
+      double gains[4] = {block[0], block[1], block[2], block[3]};
       if (length != 0) {
         const size_t p = static_cast<size_t>(pos);
-        a = delayedInverse[p] != 0.0 ? delayedInverse[p] : 1.0;
-        delayedInverse[p] = applied;
+        for (int k = 0; k < 4; ++k) {
+          const double delayed = delayedGains[k][p];
+          delayedGains[k][p] = block[k];
+          // None written yet: the block's own (the gain difference's 0.0 means none anyway).
+          gains[k] = delayed != 0.0 || k == 3 ? delayed : block[k];
+        }
         for (int ch = 0; ch < 2; ++ch) std::swap(pre[ch], delay[ch][p]);
         if (++pos >= length) pos = 0;
       }
+      const double a = gains[0], dd = gains[1], pg = gains[2];
+      if (a != metered.inverse || dd != metered.drive || pg != metered.preGain) {
+        // The gains changed: the meters take the known step.
+        const double k = (metered.inverse * metered.preGain) / (a * pg);
+        const double dr = dd / metered.drive;
+        preMeter.Scale(k);
+        postMeter.Scale(k * dr);
+        preMax *= k;
+        follow.Scale(dr, k);
+        if (match == kMatchAuto) gainDiff *= dr;
+      }
+      metered.inverse = a;
+      metered.drive = dd;
+      metered.preGain = pg;
+      metered.gainDiff = gains[3];
       const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
-      const bool metered = hasPre && std::isfinite(post[0]) && std::isfinite(post[1]);
+      const bool meteredFrame = hasPre && std::isfinite(post[0]) && std::isfinite(post[1]);
       const bool silent = holdOff >= 2;
       holdOff = holdOff < 2 ? 0 : holdOff - 1;
       if (gainStage) gainDiff = 1.0;
-      if (metered) {
+      if (meteredFrame) {
         preLevel = silent ? preMeter.ProcessSample(0.0, 0.0) : preMeter.ProcessSample(pre[0], pre[1]);
         preMax = std::max(preMax, preLevel);
         postLevel = silent ? postMeter.ProcessSample(0.0, 0.0)
@@ -145,8 +184,8 @@ struct PairModel {
         if (gainStage) {
           postDiff = postLevel / q;
         } else if (match == kMatchAuto) {
-          if (!postMeter.WindowFull()) gainDiff = 1.0;
-          else if (std::isfinite(p / q)) gainDiff = p / q;
+          follow.Step(postMeter.WindowFull() ? MatchFollow::Ratio(preLevel, postLevel) : NAN,
+                      preLevel, &gainDiff);
           postDiff = 1.0;
         } else {
           postDiff = p / q / Floored(gainDiff);
@@ -154,7 +193,8 @@ struct PairModel {
       }
       const bool muted = mute > 0;
       if (muted) --mute;
-      const double gd = Floored(gainDiff), dd = Floored(d);
+      // The manual match divides by the gain difference that went with the frame.
+      const double gd = match == kMatchManual && gains[3] != 0.0 ? gains[3] : Floored(gainDiff);
       for (int ch = 0; ch < 2; ++ch) {
         // Both sides at the level the samples have without the sender's division a.
         const double preSide = gainStage ? pre[ch] * pg * a : pre[ch] * a;
@@ -195,6 +235,8 @@ const Scenario kScenarios[] = {
     {"gain stage delta, latency", 2, true, kVU, kMatchGainStage, 1, 1, 1, 6, 0, 3, 0, 129, 0, false, true},
     {"gain stage pre", 2, false, kEbuR128SL, kMatchGainStage, 0, 0, 0, -3, 0, 3, 2, 0, 0, false, false},
     {"auto VU delta", 1, false, kVU, kMatchAuto, 1, 1, 0, 0, 0, 0, -6, 0, 0, false, false},
+    {"auto inverse, falling, latency", 2, false, kEbuR128ML, kMatchAuto, 1, 0, 1, 0, 0, 0, -9, 300, 0, false, false},
+    {"auto, a chain that mutes", 2, true, kRmsSummed, kMatchAuto, 1, 0, 0, 0, 0, 0, -50, 0, 0, false, false},
     {"manual post fading in", 1, false, kRmsSummed, kMatchManual, 1, 0, 0, 0, 6, 0, 6, 0, 1, false, false},
     {"auto, fading in, latency", 2, true, kEbuR128ML, kMatchAuto, 1, 1, 1, 0, 0, 0, 6, 300, 1, false, true},
     {"hold-off after a stream reset", 2, false, kRmsSummed, kMatchAuto, 1, 0, 0, 0, 0, 0, 6, 500, 2, false, false},
@@ -293,6 +335,9 @@ void RunScenario(const Scenario& c, int block) {
     MevoxInternals x = Internals(r);
     if (periodic) model.gainDiff = x.mGainDiff;
     ASSERT_TRUE(SameBits(x.mGainDiff, model.gainDiff));
+    ASSERT_EQ(x.mMatchFollow.mCount, model.follow.mCount);
+    ASSERT_EQ(x.mMatchFollow.mFallOpen, model.follow.mFallOpen);
+    ASSERT_TRUE(SameBits(x.mMatchFollow.mLastRatio, model.follow.mLastRatio));
     ASSERT_TRUE(SameBits(x.mPreLoudness, model.preLevel));
     ASSERT_TRUE(SameBits(x.mPostLoudness, model.postLevel));
     ASSERT_TRUE(SameBits(x.mPreMaxLoudness, model.preMax));
@@ -351,6 +396,9 @@ TEST(BlockPathModel, EqualsTheFrameByFrameModelBitForBit) {
       rec.mDrive.store(1.0);
       rec.mPreGain.store(1.0);
       rec.mInverseGain.store(1.0);
+      rec.mAppliedDrive.store(1.0);
+      rec.mAppliedPreGain.store(1.0);
+      rec.mAppliedInverse.store(1.0);
       rec.mFramesReady.store(0);
       if (testing::Test::HasFatalFailure()) return;
     }

@@ -184,6 +184,45 @@ TEST_F(ReceiverTest, AutomaticMatchWaitsForAFullWindow) {
   EXPECT_NEAR(mRig.OutputRmsDb(), mRig.InputRmsDb(), 0.1);
 }
 
+// Cleared meters: the gain difference holds until the window is full again, then follows.
+TEST_F(ReceiverTest, ClearedMetersHoldTheGainDifference) {
+  mRig.SetSource(NoiseSource(0.3));
+  mRig.SetChain(kSixDb, 0);
+  mRig.Render(4 * 48000);
+  const double matched = R().GainDiff();
+  ASSERT_NEAR(LinearToDb(matched), kSixDb, 0.05);
+  Automate(R(), kResetSenderRMSDB, 1);
+  Automate(R(), kResetSenderRMSDB, 0);
+  mRig.ResetStats();
+  mRig.Render(3 * 48000 - 512);
+  EXPECT_EQ(R().GainDiff(), matched);
+  EXPECT_NEAR(mRig.OutputRmsDb(), mRig.InputRmsDb(), 0.1);
+  mRig.Render(48000);
+  EXPECT_NEAR(LinearToDb(R().GainDiff()), kSixDb, 0.05);
+}
+
+// A drive step reaches the automatic match with the frames it drove: the gain difference
+// takes it whole on the frame it arrives (a block and the latency after the change), so the
+// output never plays the step.
+TEST(ReceiverDrive, AStepArrivesWithItsFrames) {
+  PairRig rig(512);
+  rig.SetChain(0.0, 300);
+  rig.SetSource(NoiseSource(0.3));
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kLatency, 300);
+  rig.Render(5 * 48000);
+  const double before = LinearToDb(r.GainDiff());
+  ASSERT_NEAR(before, 0.0, 0.05);
+  Automate(r, kDriveFX, 12.0);
+  // The sender applies it from its next block, so this one still plays the old drive.
+  rig.Render(512);
+  EXPECT_NEAR(LinearToDb(r.GainDiff()), before, 0.01);
+  rig.ResetStats();
+  rig.Render(2 * 512);
+  EXPECT_NEAR(LinearToDb(r.GainDiff()), before + 12.0, 0.01);
+  EXPECT_LE(rig.OutputPeak(), rig.InputPeak() * DbToLinear(0.1));
+}
+
 TEST_F(ReceiverTest, ZeroManualGainDifferenceKeepsTheOutputFinite) {
   Automate(R(), kLevelMatch, kMatchManual);
   Automate(R(), kGainDiffStore, -144.0);

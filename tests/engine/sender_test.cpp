@@ -36,16 +36,19 @@ class SenderTest : public ::testing::Test {
 };
 
 TEST_F(SenderTest, OutputByLinkState) {
+  // Beside the block, the record carries what the sender applied to it: drive and divisions
+  // in the normal state, none in the others.
   struct Case {
     int state;
     double drive, pre, inverse;
     float out0, outN, link;  // output frame 0, output frame 5, link buffer sample
+    double appliedDrive, appliedPre, appliedInverse;
   } cases[] = {
-      {kLinkNormal, 1.0, 2.0, 1.0, 0.25f, 0.25f, 0.25f},   // half the input both ways
-      {kLinkNormal, 2.0, 2.0, 0.5, 1.0f, 1.0f, 0.5f},      // divided twice, then driven
-      {kLinkSilence, 2.0, 2.0, 1.0, 0.0f, 0.0f, 0.5f},
-      {kLinkImpulse, 2.0, 2.0, 1.0, 1.0f, 0.0f, 0.5f},     // input reaches the link undivided
-      {kLinkBypass, 2.0, 2.0, 1.0, 0.5f, 0.5f, 0.5f},      // not divided, not driven
+      {kLinkNormal, 1.0, 2.0, 1.0, 0.25f, 0.25f, 0.25f, 1.0, 2.0, 1.0},  // half the input both ways
+      {kLinkNormal, 2.0, 2.0, 0.5, 1.0f, 1.0f, 0.5f, 2.0, 2.0, 0.5},     // divided twice, then driven
+      {kLinkSilence, 2.0, 2.0, 1.0, 0.0f, 0.0f, 0.5f, 1.0, 1.0, 1.0},
+      {kLinkImpulse, 2.0, 2.0, 1.0, 1.0f, 0.0f, 0.5f, 1.0, 1.0, 1.0},    // input reaches the link undivided
+      {kLinkBypass, 2.0, 2.0, 1.0, 0.5f, 0.5f, 0.5f, 1.0, 1.0, 1.0},     // not divided, not driven
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -61,6 +64,9 @@ TEST_F(SenderTest, OutputByLinkState) {
     EXPECT_EQ(io[0][5], c.outN);
     EXPECT_EQ(Record().mBuffers[0][5], c.link);
     EXPECT_EQ(Record().mFramesReady.load(), 64);
+    EXPECT_EQ(Record().mAppliedDrive.load(), c.appliedDrive);
+    EXPECT_EQ(Record().mAppliedPreGain.load(), c.appliedPre);
+    EXPECT_EQ(Record().mAppliedInverse.load(), c.appliedInverse);
   }
 }
 
@@ -74,6 +80,8 @@ TEST_F(SenderTest, UntakenBlockMeansUnityGainsAndIndicatorOff) {
   EXPECT_EQ(io[1][3], -0.5f);
   EXPECT_EQ(Record().mBuffers[1][3], -0.5);
   EXPECT_EQ(Record().mFramesReady.load(), 32);
+  EXPECT_EQ(Record().mAppliedDrive.load(), 1.0);
+  EXPECT_EQ(Record().mAppliedPreGain.load(), 1.0);
 }
 
 // The link light: on when the receiver took the last block, off while it waits, off on

@@ -25,7 +25,7 @@ TEST(HostDisplays, TwoPairsShowTheirLevelsAndShareAShiftClick) {
       "insert A mevox R1\n"
       "track B stereo\nsignal B noise -40\ninsert B mevox S2\ninsert B gain 3\n"
       "insert B mevox R2\n"
-      "render 4 s\nprint R1 displays\nprint R2 displays\nprint S1 displays\n"
+      "render 6 s\nprint R1 displays\nprint R2 displays\nprint S1 displays\n"
       "click R1 20 345 shift\nprint R2 param 5\nrender 1 s\nprint R2 param 5\n"
       "action R2 42\nprint R2 param 13\naction R2 41 shift\nprint R2 param 13\n");
   ASSERT_EQ(r.status, 0) << r.err;

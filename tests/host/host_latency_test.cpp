@@ -142,7 +142,8 @@ TEST(HostLatency, NoImpulseReachesTheOutput) {
 }
 
 // Active off half a second into a measurement and on again 12 s later: the chain plays at
-// its level at once, with no dip and no fade starting then.
+// matched level at once (the match holds while the cleared meters fill again), with no dip
+// and no fade starting then.
 TEST(HostLatency, ActiveOnLateGivesNoDip) {
   const TestFolder temp;
   const std::string wav = temp.Path() + "out.wav";
@@ -157,8 +158,8 @@ TEST(HostLatency, ActiveOnLateGivesNoDip) {
   size_t n = 0;
   for (const auto& channel : out.samples)
     for (size_t i = 0; i < 4800; ++i, ++n) sum += double(channel[i]) * channel[i];
-  // Noise at -20 dBFS RMS through -1 dB, in the first 0.1 s after Active is on.
-  EXPECT_NEAR(10.0 * std::log10(sum / double(n)), -21.0, 0.5);
+  // Noise at -20 dBFS RMS through -1 dB and matched, in the first 0.1 s after Active is on.
+  EXPECT_NEAR(10.0 * std::log10(sum / double(n)), -20.0, 0.3);
 }
 
 // A Receiver cancelled and removed with no block between, or moved in the block its impulse

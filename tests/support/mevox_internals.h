@@ -32,12 +32,15 @@ struct MevoxInternals {
         mPreLoudness(plug.mPreLoudness),
         mPreMaxLoudness(plug.mPreMaxLoudness),
         mPostLoudness(plug.mPostLoudness),
+        mMatchFollow(plug.mMatchFollow),
         mMeasuringLatency(plug.mMeasuringLatency),
         mLatencyDetector(plug.mLatencyDetector),
         mPreMeter(plug.mPreMeter),
         mPostMeter(plug.mPostMeter),
         mDelayLine(plug.mDelayLine),
-        mInverseDelay(plug.mInverseDelay),
+        mGainsDelay(plug.mGainsDelay),
+        mMeteredGains(plug.mMeteredGains),
+        mHandedGainDiff(plug.mHandedGainDiff),
         mMuteCounter(plug.mMuteCounter),
         mImpulseFrames(plug.mImpulseFrames),
         mSampleRate(plug.mSampleRate),
@@ -101,12 +104,15 @@ struct MevoxInternals {
   double& mPreLoudness;
   double& mPreMaxLoudness;
   double& mPostLoudness;
+  MatchFollow& mMatchFollow;
   bool& mMeasuringLatency;
   LatencyDetector& mLatencyDetector;
   LoudnessMeter& mPreMeter;
   LoudnessMeter& mPostMeter;
   DelayLine (&mDelayLine)[2];
-  DelayLine& mInverseDelay;
+  DelayLine (&mGainsDelay)[Mevox::kNumDelayedGains];
+  FrameGains& mMeteredGains;
+  double& mHandedGainDiff;
   int& mMuteCounter;
   int& mImpulseFrames;
   double& mSampleRate;

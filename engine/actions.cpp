@@ -19,18 +19,13 @@ void Mevox::StopLatencyMeasurement() {
   mLatencyDetector.Cancel();
   ClearMeters();
   PushControlValue(mLatencyButton, 0.0);
-  // The sender may still send the impulse asked for: the receiver mutes until that has
-  // passed, and fades in again as after a completed measurement.
-  mWithdrawPending = true;
-  mFadeCounter = mFadeLength;
+  QuietOnStop();
 }
 
 void Mevox::StopMeasurementBeforeLeaving() {
   if (mMeasuringLatency) {
     StopLatencyMeasurement();
-    // The request still waiting goes to the channel left behind, not to this instance; an
-    // impulse already sent still comes through the chain in front of it (mImpulseFrames).
-    mWithdrawPending = false;
+    QuietOnLeaving();
   }
   // The last block may have asked for silence or an impulse even when the measurement ended
   // or was stopped since: no block of this instance will write this record again.
@@ -65,9 +60,10 @@ void Mevox::HandleAction(int id) {
         StopLatencyMeasurement();
       } else {
         mMeasuringLatency = true;
-        mWithdrawPending = false;
         GrayControlsDuringMeasurement(true);
-        mLatencyDetector.Start();
+        // An impulse of a measurement stopped before it came back is no impulse of this one:
+        // the first waits until it can no longer come.
+        mLatencyDetector.Start(QuietOnStart());
         ClearMeters();
         PushControlValue(mLatencyButton, 1.0);
       }

@@ -40,8 +40,8 @@ void Mevox::ProcessLinkBlock(double** inputs, double** outputs, int frames, int 
   const bool sender = mMode == kSender;
   // The receiver may write the state while this block runs: one read decides both whether
   // the input is divided and what is output.
-  const int senderState = sender ? record.mLinkState.load(std::memory_order_relaxed) : 0;
-  if (sender) ProcessSenderTransfer(record, senderState, in, frames, stereo);
+  int senderState = sender ? record.mLinkState.load(std::memory_order_relaxed) : 0;
+  if (sender) senderState = ProcessSenderTransfer(record, senderState, in, frames, stereo);
 
   const bool linked = record.mFramesReady.load(std::memory_order_acquire) != 0;
   if (!sender) PushControlValue(mReceiverLed, linked ? 1.0 : 0.0);
@@ -50,28 +50,30 @@ void Mevox::ProcessLinkBlock(double** inputs, double** outputs, int frames, int 
 
   // After a stop, an impulse this instance asked for may still come out of the chain in
   // front of it, whatever its role or link is now: those frames are muted.
-  const int quiet =
-      mImpulseFrames > 0 && !mMeasuringLatency ? std::min(mImpulseFrames, frames) : 0;
+  const int quiet = QuietAtBlockStart(frames);
   if (sender) {
     ProcessSenderOutput(senderState, in, out, frames);
     for (int i = 0; i < quiet; ++i) out[0][i] = out[1][i] = 0.0;
   } else {
     ProcessReceiver(record, in, out, frames, linked, quiet);
   }
-  if (mImpulseFrames > 0) mImpulseFrames = std::max(0, mImpulseFrames - frames);
+  QuietBlockDone(frames);
 
   PeriodicSection(frames, !sender && linked);
 }
 
-void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
-                                  int frames, bool stereo) {
+int Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
+                                 int frames, bool stereo) {
   const int channel = mLinkChannel;
   const bool waiting = record.mFramesReady.load(std::memory_order_acquire) != 0;
   PushControlValue(mSenderLed, waiting ? 0.0 : 1.0);
   if (channel == 0) {
     PushControlValue(mSenderLed, 0.0);
-    return;
+    return state;
   }
+  // No receiver took the last block (bypassed, gone, not running): its requests are stale.
+  // The input passes, so the one impulse already asked for is the last one out.
+  if (waiting) state = kLinkNormal;
   double preDivisor = 1.0, inverseDivisor = 1.0;
   mDrive = record.mDrive.load(std::memory_order_relaxed);
   if (waiting) {
@@ -100,6 +102,7 @@ void Mevox::ProcessSenderTransfer(LinkChannelRecord& record, int state, double* 
   record.mAppliedInverse.store(normal ? inverseDivisor : 1.0, std::memory_order_relaxed);
   // Publish after the buffers: the receiver reads the count before it reads them.
   record.mFramesReady.store(count, std::memory_order_release);
+  return state;
 }
 
 void Mevox::ProcessSenderOutput(int state, double* const* in, double* const* out,
@@ -146,18 +149,15 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
 
   const double* link[2] = {record.mBuffers[0], record.mBuffers[1]};
   if (!linked || state == kLinkBypass) {
-    // The input passes, except while a measurement runs or its impulse may still come.
-    const int silent = mMeasuringLatency ? frames : quiet;
+    // The input passes, except while an impulse this instance asked for may still come: a
+    // measurement that cannot go on here waits without silencing the track.
+    const int silent = SilentWhileUnprocessed(frames, quiet);
     for (int i = 0; i < frames; ++i) {
       const double post[2] = {in[0][i], in[1][i]};
       out[0][i] = i < silent ? 0.0 : post[0];
       out[1][i] = i < silent ? 0.0 : post[1];
     }
-    // The mute and the fade-in run in rendered time: they must not wait here for Active or
-    // a sender and start over much later.
-    if (quiet > 0) mFadeCounter = mFadeLength + quiet;
-    mMuteCounter = std::max(0, mMuteCounter - frames);
-    mFadeCounter = mFadeCounter - frames >= 1 ? mFadeCounter - frames : 0;
+    QuietUnprocessed(quiet, frames);
   } else {
     if (quiet > 0) QuietFrames(quiet);
     ProcessLinkedReceiver(link, in, out, frames, applied);
@@ -165,18 +165,11 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
   if (channel > 0) record.mFramesReady.store(0, std::memory_order_release);
 }
 
-void Mevox::QuietFrames(int quiet) {
-  // Muted and kept from the meters, then the fade-in from the frame after them.
-  mMuteCounter = std::max(mMuteCounter, quiet);
-  mHoldOffCounter = std::max(mHoldOffCounter, quiet + 1);
-  mFadeCounter = mFadeLength + quiet;
-}
-
 void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
                                   double* const* out, int frames, const FrameGains& applied) {
   const double reference = DbToLinear(IsEbuMode(mMeasureMode) ? mRefLevelDb + kEbuDisplayOffsetDb
                                                               : mRefLevelDb);
-  if (mLatencyDetector.mActive || mLatencyDetector.mDone) {
+  if (mLatencyDetector.Active() || mLatencyDetector.mDone) {
     // A measurement may end on any frame and reset the meters and the delay there: frame
     // by frame.
     for (int i = 0; i < frames; ++i) {
@@ -186,7 +179,7 @@ void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
       double pre[2];
       const FrameGains gains = ReadPreSample(link, i, pre, applied);
       MeterKnownStep(gains);
-      if (mLatencyDetector.mActive) post[0] = post[1] = pre[0] = pre[1] = 0.0;
+      if (mLatencyDetector.Active()) post[0] = post[1] = pre[0] = pre[1] = 0.0;
       const bool hasPre = !std::isnan(pre[0]) && !std::isnan(pre[1]);
       const bool hasPost = std::isfinite(post[0]) && std::isfinite(post[1]);
       const bool holdOff = NextHoldOff();
@@ -196,7 +189,7 @@ void Mevox::ProcessLinkedReceiver(const double* const* link, double* const* in,
       const bool metered = hasPre && hasPost;
       if (metered) MeterFrame(pre, post, holdOff, reference);
       MatchFrame(metered, mPostMeter.WindowFull());
-      if (mLatencyDetector.mActive) mPreLoudness = mPostLoudness = 0.0;
+      if (mLatencyDetector.Active()) mPreLoudness = mPostLoudness = 0.0;
       MixFrame(pre, post, hasPre, gains, fade, out, i);
     }
   } else {
@@ -361,28 +354,16 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames)
   // The manual match's gain difference goes with what the sender applies next.
   mHandedGainDiff = mMatchMode == kMatchManual ? FlooredGain(mGainDiff) : 0.0;
   int state = mActive == 0 ? kLinkBypass : kLinkNormal;
-  if (state != kLinkBypass) {
-    state = mLatencyDetector.TakeRequest(frames);
-    // It leaves the sender within a block and may take up to the longest latency the delay
-    // lines hold to come back.
-    if (state == kLinkImpulse) mImpulseFrames = kMaxDelaySamples + 2 * std::max(frames, mBlockSize);
-  }
-  if (mWithdrawPending && !mLatencyDetector.mActive) {
-    // The sender learns of the stop only from this block on, bypass included: what it sent
-    // before comes through this block and the latency, muted and kept from the meters.
-    mWithdrawPending = false;
-    const int passFrames = frames + mLatency;
-    mMuteCounter = std::max(mMuteCounter, passFrames);
-    mHoldOffCounter = std::max(mHoldOffCounter, passFrames + 1);
-  }
+  if (state != kLinkBypass) state = mLatencyDetector.TakeRequest(frames);
+  QuietOnHandOn(state, frames);
   record.mLinkState.store(state, std::memory_order_relaxed);
   return state;
 }
 
 inline void Mevox::FeedLatencyDetector(const double* post, int framesLeft, int frames) {
-  if (mLatencyDetector.mActive) {
+  if (mLatencyDetector.Active()) {
     mLatencyDetector.ProcessSample(post[0], post[1]);
-    if (!mLatencyDetector.mActive) mLatencyDetector.mDone = 1;
+    if (!mLatencyDetector.Active()) mLatencyDetector.mDone = 1;
   }
   if (mLatencyDetector.mDone) FinishLatencyMeasurement(framesLeft, frames);
 }
@@ -536,24 +517,9 @@ void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
   PushControlValue(mLatencyButton, 0.0);
   mMeasuringLatency = false;
   ClearMeters();
-  mFadeCounter = mFadeLength;
   GrayControlsDuringMeasurement(false);
-  // The impulse is on this frame, and the sender still sends its next block silent (it
-  // learns of the end only from this receiver's next block): the meters take silence
-  // until that block has come through the chain. Armed last, as the Latency change above
-  // may restart the hold-off.
-  const int chainLatency = found ? mLatencyDetector.mResult : mLatency;
-  const int silentFrames = framesLeft + std::max(frames, mBlockSize) + chainLatency;
-  mHoldOffCounter = std::max(mHoldOffCounter, silentFrames + 1);
-  if (found) {
-    // Every impulse asked for has come back: the fade-in starts now.
-    mImpulseFrames = 0;
-  } else {
-    // The last impulse may still be on its way through a longer chain: the rest of the block
-    // is muted until it can have come; the blocks after it do the same.
-    const int quiet = std::min(framesLeft, mImpulseFrames - (frames - framesLeft));
-    if (quiet > 0) QuietFrames(quiet);
-  }
+  // Last, as the Latency change above may restart the hold-off.
+  QuietAtMeasurementEnd(found, framesLeft, frames);
 }
 
 void Mevox::SetLatencyDelay(int latency) {

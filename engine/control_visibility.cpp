@@ -33,11 +33,10 @@ void Mevox::UpdateControlsForMode() {
 }
 
 void Mevox::GreyControlsForModes() {
-  // A running measurement greys both; its end applies the modes' greys again.
-  const bool measuring = mMeasuringLatency;
+  // From the modes alone, also while a measurement runs; its end applies them again.
   const bool windowed = mMeasureMode == kRmsSummed || mMeasureMode == kRmsAveraged;
-  GreyParamControls(kRMS_Window, measuring || !windowed);
-  GreyParamControls(kInverseMatch, measuring || mMatchMode == kMatchGainStage);
+  GreyParamControls(kRMS_Window, !windowed);
+  GreyParamControls(kInverseMatch, mMatchMode == kMatchGainStage);
 }
 
 void Mevox::GrayControlsDuringMeasurement(bool measuring) {

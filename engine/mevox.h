@@ -132,8 +132,10 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // the periodic section.
   void ProcessLinkBlock(double** inputs, double** outputs, int frames, int numInputs,
                         int numOutputs);
-  void ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
-                             int frames, bool stereo);
+  // Returns the link state the output obeys: the record's, or kLinkNormal when the previous
+  // block was not taken.
+  int ProcessSenderTransfer(LinkChannelRecord& record, int state, double* const* in,
+                            int frames, bool stereo);
   void ProcessSenderOutput(int state, double* const* in, double* const* out, int frames);
   // quiet: frames at the start of the block that are muted for an impulse still on its way.
   void ProcessReceiver(LinkChannelRecord& record, double* const* in, double* const* out,
@@ -146,9 +148,6 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // applied: what went with the block in the link buffers.
   void ProcessLinkedReceiver(const double* const* link, double* const* in, double* const* out,
                              int frames, const FrameGains& applied);
-  // The first quiet frames of the block are muted and kept from the meters; the fade-in
-  // starts after them.
-  void QuietFrames(int quiet);
   void FeedLatencyDetector(const double* post, int framesLeft, int frames);
   double NextFadeGain();
   // Frame i's pre-FX samples through the latency delay; returns the gains that went with
@@ -182,6 +181,28 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   // The end steps, on the frame that ended the measurement with framesLeft frames of the
   // block still to process (that one included).
   void FinishLatencyMeasurement(int framesLeft, int frames);
+
+  // ---- the silence around a measurement (measurement_quiet.cpp, which states its rule) ----
+  // A stop [any]: the request may be with the sender, and the output fades in again.
+  void QuietOnStop();
+  // Leaving the channel after a stop [any]: the request waits in the record left behind.
+  void QuietOnLeaving();
+  // A start [any]; returns the frames an earlier impulse may still take to come.
+  int QuietOnStart();
+  // [audio] Frames at the start of a block muted for an impulse still on its way, outside a
+  // measurement; what an unprocessed block of a receiver silences; the block's count down.
+  int QuietAtBlockStart(int frames) const;
+  int SilentWhileUnprocessed(int frames, int quiet) const;
+  void QuietBlockDone(int frames);
+  // [audio] An unprocessed block: the mute and the fade run on in rendered time.
+  void QuietUnprocessed(int quiet, int frames);
+  // [audio] The first quiet frames of the block are muted and kept from the meters; the
+  // fade-in starts after them.
+  void QuietFrames(int quiet);
+  // [audio] The receiver's hand-on handed on `state`; a pending withdrawal takes effect.
+  void QuietOnHandOn(int state, int frames);
+  // [audio] The measurement ended on this frame, framesLeft of the block to go.
+  void QuietAtMeasurementEnd(bool found, int framesLeft, int frames);
   // The pre-FX delay lines, and the divisions' beside them, become latency samples long.
   void SetLatencyDelay(int latency);
 
@@ -357,25 +378,22 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   int mBlockSize = 1024;
   int mDisplayInterval = 0;  // frames between two periodic sections
   int mDisplayCounter = 0;   // frames since the last one
-  // After a measurement ends or is stopped the output fades in from silence over
-  // mFadeLength frames, so the change of delay is not a click; mFadeCounter counts down.
+  // ---- the silence around a measurement: armed only by the Quiet... operations, whose
+  // rule measurement_quiet.cpp states; the block steps count them down ----
+  // The output fades in from silence over mFadeLength frames; mFadeCounter counts down.
   int mFadeLength = 0;
   int mFadeCounter = 0;
   // While mHoldOffCounter is 2 or more the meters take silence, so frames whose two sides
-  // do not line up never reach a level: for the latency after each stream reset
-  // (mHoldOffLength), and until a measurement's impulse and silence have passed the chain.
+  // do not line up never reach a level: also for the latency after each stream reset
+  // (mHoldOffLength) and a Latency change.
   int mHoldOffLength = 0;
   int mHoldOffCounter = 0;
-  // A stopped measurement's request for an impulse may already be with the sender: set by
-  // the stop until the receiver's next linked block withdraws it, which arms mMuteCounter.
+  // A stop's request may be with the sender until the receiver's next linked block.
   bool mWithdrawPending = false;
   // Frames for which the receiver's processed output is silence; unprocessed blocks count
   // it down too.
   int mMuteCounter = 0;
-  // Rendered frames, in blocks of either role whatever Active says, until the last impulse
-  // this instance asked for can no longer come out of a chain the delay lines hold. After a
-  // stop the output and the meters stay muted until then; 0 once a measurement has heard
-  // its impulses.
+  // Rendered frames until the last impulse this instance asked for can no longer come.
   int mImpulseFrames = 0;
 
   // Set while the parameter hook runs, so a change it makes through the kit is dropped.

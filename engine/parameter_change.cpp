@@ -131,8 +131,9 @@ void Mevox::HandleParameter(int id) {
       member = value;
       InitMeters();
       mPreMaxLoudness = 0.0;
-      // The window's grey follows the mode, and a restored window must reach its field.
-      UpdateControlsForMode();
+      // The window's grey follows the mode, also while a measurement runs; a window change
+      // leaves the greys as they are.
+      if (id == kRMS_Mode) UpdateControlsForMode();
       return;
     }
     case kGainDiffStore:

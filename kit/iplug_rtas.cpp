@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -40,16 +41,25 @@ void ClearBoth(double* in, double* out, int n) {
   std::fill(out, out + n, 0.0);
 }
 
+// A double beyond float's range would come out infinite: it is clamped to the largest
+// finite float of its sign first (a NaN stays a NaN).
 void Narrow(const double* src, float* dst, int n) {
+  constexpr double kMax = std::numeric_limits<float>::max();
   int i = 0;
 #if defined(__SSE2__)
+  // min and max return their second operand when either is a NaN: it is the sample here.
+  const __m128d top = _mm_set1_pd(kMax);
+  const __m128d bottom = _mm_set1_pd(-kMax);
   for (; i + 4 <= n; i += 4) {
-    const __m128 lo = _mm_cvtpd_ps(_mm_loadu_pd(src + i));
-    const __m128 hi = _mm_cvtpd_ps(_mm_loadu_pd(src + i + 2));
-    _mm_storeu_ps(dst + i, _mm_movelh_ps(lo, hi));
+    const __m128d a = _mm_max_pd(bottom, _mm_min_pd(top, _mm_loadu_pd(src + i)));
+    const __m128d b = _mm_max_pd(bottom, _mm_min_pd(top, _mm_loadu_pd(src + i + 2)));
+    _mm_storeu_ps(dst + i, _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
   }
 #endif
-  for (; i < n; ++i) dst[i] = static_cast<float>(src[i]);
+  for (; i < n; ++i) {
+    const double x = src[i];
+    dst[i] = static_cast<float>(x > kMax ? kMax : x < -kMax ? -kMax : x);
+  }
 }
 
 }  // namespace

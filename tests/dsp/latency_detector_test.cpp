@@ -19,16 +19,16 @@ static_assert(int{LatencyDetector::kRequestImpulse} == int{kLinkImpulse}, "LinkS
 
 namespace {
 
+using Phase = LatencyDetector::Phase;
+
 void ExpectSame(const LatencyDetector& a, const LatencyDetector& b) {
+  EXPECT_EQ(a.mPhase, b.mPhase);
   EXPECT_EQ(a.mWindow, b.mWindow);
-  EXPECT_EQ(a.mQuietCount, b.mQuietCount);
   EXPECT_EQ(a.mMaxTries, b.mMaxTries);
   EXPECT_EQ(a.mTries, b.mTries);
-  EXPECT_EQ(a.mRequestedState, b.mRequestedState);
   EXPECT_EQ(a.mThresholdDb, b.mThresholdDb);
   EXPECT_EQ(a.mCount, b.mCount);
   EXPECT_EQ(a.mResult, b.mResult);
-  EXPECT_EQ(a.mActive, b.mActive);
   EXPECT_EQ(a.mDone, b.mDone);
   EXPECT_EQ(a.mPeak, b.mPeak);
   EXPECT_EQ(a.mStartOffset, b.mStartOffset);
@@ -59,6 +59,8 @@ struct Rig {
   double hum = 0.0;
   // Block sizes of the first blocks of the measurement; blockSize after them.
   std::vector<int> firstBlocks;
+  // Frames an impulse of an earlier measurement may still take to come, for Start.
+  int earlierImpulseFrames = 0;
 
   Rig(int n, long latency, double g) : blockSize(n), gain(g), chain(static_cast<size_t>(latency) + 1) {
     det.Reset(n);
@@ -78,7 +80,7 @@ struct Rig {
 
   // Runs blocks until the measurement ends or maxBlocks have run. Returns the result.
   int Measure(long maxBlocks) {
-    det.Start();
+    det.Start(earlierImpulseFrames);
     ended = false;
     result = -1;
     framesRun = 0;
@@ -96,10 +98,10 @@ struct Rig {
         post[i] = gain * Chain(link[i]) + hum + (ownProgramme ? ownProgramme(frame - n + i) : 0.0);
       linkState = det.TakeRequest(n);
       for (int i = 0; i < n; ++i) {
-        if (!det.mActive) continue;
+        if (!det.Active()) continue;
         ++framesRun;
         det.ProcessSample(post[i], post[i]);
-        if (!det.mActive) {
+        if (!det.Active()) {
           det.mDone = 1;
           result = det.mResult;
           det.Cancel();  // request normal, not active, not done
@@ -117,26 +119,47 @@ struct Rig {
 // in a block of n frames.
 void StartAndHandOn(LatencyDetector& d, int n) {
   d.Start();
-  while (d.mRequestedState != kLinkImpulse) d.ProcessSample(0.0, 0.0);
+  // The lead-in is over within kEarlyFrames; a detector that stops meanwhile fails here.
+  for (int i = 0; i < LatencyDetector::kEarlyFrames && d.Request() == kLinkSilence; ++i)
+    d.ProcessSample(0.0, 0.0);
+  ASSERT_EQ(d.Request(), kLinkImpulse);
   EXPECT_EQ(d.TakeRequest(n), kLinkImpulse);
+}
+
+// Feeds blocks of n frames of silence, each after a hand-on that may hand an impulse on,
+// until one does, at most `blocks` of them. Whether one did.
+bool HandOnWithin(LatencyDetector& d, int n, int blocks) {
+  for (int b = 0; b < blocks; ++b) {
+    if (d.TakeRequest(n) == kLinkImpulse) return true;
+    for (int i = 0; i < n; ++i) d.ProcessSample(0.0, 0.0);
+  }
+  return false;
 }
 
 // Feeds silence until the current try's count past its start offset is `at`.
 void SilenceUntil(LatencyDetector& d, int at) {
-  while (d.mActive && d.mCount - d.mStartOffset < at) d.ProcessSample(0.0, 0.0);
+  while (d.Active() && d.mCount - d.mStartOffset < at) d.ProcessSample(0.0, 0.0);
 }
 
-// The longest a measurement listens: the lead-in and the wait for the first hand-on, then
-// five tries, each from its impulse's hand-on until a window after the impulse can first
-// arrive, the waits for the next hand-on, and the blocks the confirmations may wait for
-// spacings of their own: one for the third impulse, six for the fifth.
-long Bound(int n) {
-  return std::max(0, LatencyDetector::kEarlyFrames - n) + (n - 1) +
-         5L * (n + LatencyDetector::kWindowFrames) + 4L * (n - 1) + 7L * n;
+// Hands the impulse asked for on within a few blocks of n frames, then feeds silence up to
+// the count `at` and one frame of `level` there.
+void HearAt(LatencyDetector& d, int n, int at, double level) {
+  ASSERT_TRUE(HandOnWithin(d, n, 8));
+  SilenceUntil(d, at);
+  d.ProcessSample(level, level);
 }
 
-// The longest a measurement of a chain with silence in it at the click takes.
-long CleanBound(long latency) { return 2L * LatencyDetector::kWindowFrames + 2 * latency; }
+// The longest a measurement listens, with blocks of n frames.
+long Bound(int n) { return LatencyDetector::MaxFrames(n); }
+
+// The longest a measurement of a chain with silence in it at the click takes: a first try
+// that hears nothing (a unity chain), then the detection and its two confirmations.
+long CleanBound(long latency) { return 2L * LatencyDetector::kWindowFrames + 3 * latency; }
+
+// The host loop's blocks a clean measurement of a chain of latency L takes at most.
+long CleanBlocks(int n, long latency) {
+  return 2 + (LatencyDetector::kEarlyFrames + 3 * latency + 10L * n) / n;
+}
 
 }  // namespace
 
@@ -155,9 +178,9 @@ TEST(LatencyDetector, ResetAndStartKeepNothingOfAnEarlierMeasurement) {
   for (int i = 0; i < 64 + LatencyDetector::kWindowFrames; ++i) used.det.ProcessSample(0.0, 0.0);
   ASSERT_EQ(used.det.mTries, 1);
   used.det.mThresholdDb = 9.5;  // as a loud unspoilt try would have left it
-  used.det.mSpoilt = 1;
+  used.det.mPhase = Phase::kAwaitSpoiltTry;
   used.det.Reset(256);
-  EXPECT_EQ(used.det.mActive, 0);
+  EXPECT_FALSE(used.det.Active());
   EXPECT_EQ(used.Measure(5000), expected);
   EXPECT_EQ(used.framesRun, fresh.framesRun);
 }
@@ -182,9 +205,9 @@ TEST(LatencyDetector, ResetDuringAMeasurementEndsItWithoutResult) {
   StartAndHandOn(d, 64);
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
   d.Reset(32);
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mDone, 0);
-  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  EXPECT_EQ(d.Request(), kLinkNormal);
   EXPECT_EQ(d.mStartOffset, 32);
   EXPECT_EQ(d.mCount, 10);
 }
@@ -193,7 +216,7 @@ TEST(LatencyDetector, TakeRequestHandsOnAndZeroesTheCount) {
   LatencyDetector d;
   d.Reset(64);
   EXPECT_EQ(d.TakeRequest(64), kLinkNormal);  // idle
-  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  EXPECT_EQ(d.Request(), kLinkNormal);
   // Blocks below kEarlyFrames: silence first, the impulse after the lead-in.
   d.Start();
   EXPECT_EQ(d.mLeadIn, LatencyDetector::kEarlyFrames - 64);
@@ -207,32 +230,32 @@ TEST(LatencyDetector, TakeRequestHandsOnAndZeroesTheCount) {
   EXPECT_EQ(d.mCount, 0);
   EXPECT_EQ(d.mStartOffset, 480);
   EXPECT_EQ(d.mTries, 1);
-  EXPECT_EQ(d.mRequestedState, kLinkSilence);
+  EXPECT_EQ(d.Request(), kLinkSilence);
   d.mCount = 50;
   EXPECT_EQ(d.TakeRequest(512), kLinkSilence);
   EXPECT_EQ(d.mCount, 50);  // only an impulse request zeroes it
   EXPECT_EQ(d.mStartOffset, 480);
   d.Cancel();
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mDone, 0);
-  EXPECT_EQ(d.mRequestedState, kLinkNormal);
+  EXPECT_EQ(d.Request(), kLinkNormal);
 }
 
 // Sender before receiver, blocks of n, a chain of latency L that raises the impulse above
-// 1.0: the impulse arrives at count n + L, a second impulse confirms it, the result is L.
+// 1.0: the impulse arrives at count n + L, two more impulses confirm it, the result is L.
 TEST(LatencyDetector, MeasuresTheChainLatency) {
   for (int n : {1, 7, 64, 512, 1024}) {
     for (int L : {1, 2, 100, 1000, 4096, 176400}) {
       SCOPED_TRACE(testing::Message() << "block " << n << " latency " << L);
       Rig rig(n, L, 2.0);
-      EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 2L * L + 6 * n) / n), L);
+      EXPECT_EQ(rig.Measure(CleanBlocks(n, L)), L);
       EXPECT_TRUE(rig.ended);
-      EXPECT_EQ(rig.det.mActive, 0);
-      EXPECT_EQ(rig.det.mRequestedState, kLinkNormal);
+      EXPECT_FALSE(rig.det.Active());
+      EXPECT_EQ(rig.det.Request(), kLinkNormal);
       EXPECT_EQ(rig.det.mFound, 1);
       // The first try listens a window past the impulse's earliest arrival, so even the
-      // longest chain is found on it; the second confirms it.
-      EXPECT_EQ(rig.det.mTries, 2);
+      // longest chain is found on it; the second and third confirm it.
+      EXPECT_EQ(rig.det.mTries, 3);
       EXPECT_EQ(rig.det.mPeak, 2.0);
       EXPECT_LE(rig.framesRun, CleanBound(L));
     }
@@ -382,51 +405,76 @@ TEST(LatencyDetector, ConfirmationNeedsTheSameCountAndLevel) {
       {"something before it", 40, 100, 1.5, false},
       {"something before the start offset", -10, 100, 1.5, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LatencyDetector d;
-    d.Reset(64);
-    StartAndHandOn(d, 64);
-    SilenceUntil(d, 100);
-    d.ProcessSample(1.5, 1.5);
-    ASSERT_EQ(d.mActive, 1);
-    EXPECT_EQ(d.mCandidate, 100);
-    EXPECT_EQ(d.mFound, 0);
-    EXPECT_EQ(d.mRequestedState, kLinkImpulse);  // at once
-    // The rest of the detected impulse, before the next hand-on, spoils nothing.
-    d.ProcessSample(1.2, 1.2);
-    EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
-    EXPECT_EQ(d.mConfirming, 1);
-    if (c.earlyAt != -1) {
-      SilenceUntil(d, c.earlyAt);
+  for (int second = 0; second < 2; ++second) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (second ? ", second confirmation" : ""));
+      LatencyDetector d;
+      d.Reset(64);
+      StartAndHandOn(d, 64);
+      SilenceUntil(d, 100);
       d.ProcessSample(1.5, 1.5);
+      ASSERT_TRUE(d.Active());
+      EXPECT_EQ(d.mPhase, Phase::kAwaitConfirmation);
+      EXPECT_EQ(d.mCandidate, 100);
+      EXPECT_EQ(d.mFound, 0);
+      EXPECT_EQ(d.Request(), kLinkImpulse);  // at once
+      // The rest of the detected impulse, before the next hand-on, spoils nothing.
+      d.ProcessSample(1.2, 1.2);
+      EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
+      EXPECT_EQ(d.mPhase, Phase::kConfirmation);
+      if (second) {
+        SilenceUntil(d, 100);
+        d.ProcessSample(1.5, 1.5);
+        ASSERT_EQ(d.mPhase, Phase::kAwaitConfirmation);
+        EXPECT_EQ(d.mConfirmed, 1);
+        // The second waits until it leaves later after the first than the first after the
+        // detection's impulse.
+        ASSERT_TRUE(HandOnWithin(d, 64, 4));
+        EXPECT_GT(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0]);
+        EXPECT_LE(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0] + 64);
+        EXPECT_EQ(d.mPhase, Phase::kConfirmation);
+      }
+      if (c.earlyAt != -1) {
+        SilenceUntil(d, c.earlyAt);
+        d.ProcessSample(1.5, 1.5);
+      }
+      if (c.confirmAt >= 0) {
+        SilenceUntil(d, c.confirmAt);
+        d.ProcessSample(c.confirmLevel, c.confirmLevel);
+      }
+      SilenceUntil(d, 200);
+      const bool found = c.confirmed && second;
+      EXPECT_EQ(d.mFound, found ? 1 : 0);
+      EXPECT_EQ(d.Active(), !found);
+      if (found) {
+        EXPECT_EQ(d.mResult, 100);
+        continue;
+      }
+      if (c.confirmed) {
+        EXPECT_EQ(d.mPhase, Phase::kAwaitConfirmation);
+        continue;
+      }
+      // Not confirmed: the try runs out a window after its hand-on; nothing heard meanwhile
+      // counts. After a first confirmation, no try and its two confirmations fit any more.
+      d.ProcessSample(3.0, 3.0);
+      while (d.Request() != kLinkImpulse && d.Active()) {
+        ASSERT_LT(d.mCount, 64 + LatencyDetector::kWindowFrames);
+        d.ProcessSample(0.0, 0.0);
+      }
+      EXPECT_EQ(d.mCount, 64 + LatencyDetector::kWindowFrames);
+      EXPECT_EQ(d.mThresholdDb, 0.0);  // a try that did not confirm leaves the threshold
+      if (second) {
+        EXPECT_FALSE(d.Active());
+        EXPECT_EQ(d.mFound, 0);
+        continue;
+      }
+      EXPECT_EQ(d.mPhase, Phase::kAwaitTry);
+      EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
+      EXPECT_EQ(d.mPhase, Phase::kTry);
+      SilenceUntil(d, 100);
+      d.ProcessSample(1.5, 1.5);
+      EXPECT_EQ(d.mCandidate, 100);
     }
-    if (c.confirmAt >= 0) {
-      SilenceUntil(d, c.confirmAt);
-      d.ProcessSample(c.confirmLevel, c.confirmLevel);
-    }
-    SilenceUntil(d, 200);
-    EXPECT_EQ(d.mFound, c.confirmed ? 1 : 0);
-    EXPECT_EQ(d.mActive, c.confirmed ? 0 : 1);
-    if (c.confirmed) {
-      EXPECT_EQ(d.mResult, 100);
-      continue;
-    }
-    // Not confirmed: the try runs out a window after its hand-on, and the next try's impulse
-    // is asked for; nothing heard meanwhile counts.
-    d.ProcessSample(3.0, 3.0);
-    while (d.mRequestedState != kLinkImpulse) {
-      ASSERT_LT(d.mQuietCount, 64 + LatencyDetector::kWindowFrames);
-      d.ProcessSample(0.0, 0.0);
-    }
-    EXPECT_EQ(d.mCount, 64 + LatencyDetector::kWindowFrames);
-    EXPECT_EQ(d.mThresholdDb, 0.0);  // a try that did not confirm leaves the threshold
-    EXPECT_EQ(d.mCandidate, -1);
-    EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
-    EXPECT_EQ(d.mConfirming, 0);
-    SilenceUntil(d, 100);
-    d.ProcessSample(1.5, 1.5);
-    EXPECT_EQ(d.mCandidate, 100);
   }
 }
 
@@ -479,8 +527,8 @@ TEST(LatencyDetector, EndsWithinItsBoundWhenNothingIsFound) {
     EXPECT_EQ(mute.Measure(Bound(n) / n + 2), 0);
     EXPECT_TRUE(mute.ended);
     EXPECT_EQ(mute.det.mFound, 0);
-    EXPECT_EQ(mute.det.mTries, 4);  // the fifth impulse is kept for a confirmation
-    EXPECT_GE(mute.framesRun, 4L * (n + LatencyDetector::kWindowFrames));
+    EXPECT_EQ(mute.det.mTries, 3);  // the last two impulses are kept for confirmations
+    EXPECT_GE(mute.framesRun, 3L * (n + LatencyDetector::kWindowFrames));
     EXPECT_LE(mute.framesRun, Bound(n));
   }
 }
@@ -492,7 +540,7 @@ TEST(LatencyDetector, TwoMeasurementsInARow) {
   EXPECT_EQ(rig.det.mPeak, 2.0);
   rig.gain = 0.5;
   EXPECT_EQ(rig.Measure(Bound(512) / 512 + 2), 700);
-  EXPECT_EQ(rig.det.mTries, 3);
+  EXPECT_EQ(rig.det.mTries, 4);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.5) - 0.001, 1e-12);
   EXPECT_EQ(rig.det.mFound, 1);
 }
@@ -508,7 +556,7 @@ TEST(LatencyDetector, ResetKeepsTheResultAndThePeak) {
 }
 
 // A chain of latency 0: the detection falls exactly on the start offset, and its
-// confirmation ends the measurement with the result 0.
+// confirmations end the measurement with the result 0.
 TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
   Rig rig(256, 0, 2.0);
   EXPECT_EQ(rig.Measure(10), 0);
@@ -521,27 +569,27 @@ TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
   for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(1.5, 1.5);
   EXPECT_EQ(d.mCandidate, 0);
-  EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
-  for (int i = 0; i < 64; ++i) d.ProcessSample(0.0, 0.0);
-  d.ProcessSample(1.5, 1.5);
-  EXPECT_EQ(d.mActive, 0);
+  HearAt(d, 64, 0, 1.5);
+  EXPECT_EQ(d.mConfirmed, 1);
+  HearAt(d, 64, 0, 1.5);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 0);
   EXPECT_EQ(d.mFound, 1);
   EXPECT_EQ(d.mCount, 65);
 }
 
 // Unity gain: the first impulse (x = 1.0) is not above 0 dB; after the first window a new
-// impulse is requested and judged against -0.001 dB, which gives L, and a third confirms it.
+// impulse is requested and judged against -0.001 dB, which gives L, and two more confirm it.
 TEST(LatencyDetector, UnityGainNeedsTheSecondTry) {
   const int n = 512, L = 300;
   Rig rig(n, L, 1.0);
-  const int got = rig.Measure(2 + (177400 + 2 * L + 6 * n) / n);
+  const int got = rig.Measure(2 + (177400 + 3 * L + 10 * n) / n);
   EXPECT_TRUE(rig.ended);
   EXPECT_EQ(got, L);
   EXPECT_GT(rig.framesRun, 177400);
   EXPECT_EQ(rig.det.mThresholdDb, LinearToDb(1.0) - 0.001);
   EXPECT_EQ(rig.det.mThresholdDb, -0.001);
-  EXPECT_EQ(rig.det.mTries, 3);
+  EXPECT_EQ(rig.det.mTries, 4);
 }
 
 // A detection before the impulse can have arrived is something else in the chain: the
@@ -554,20 +602,19 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   for (int i = 0; i < 10; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(-3.0, 1.0);  // mean magnitude 2.0 > 1.0
   EXPECT_EQ(d.mResult, 0);
-  EXPECT_EQ(d.mActive, 1);
-  EXPECT_EQ(d.mRequestedState, kLinkSilence);
+  EXPECT_TRUE(d.Active());
+  EXPECT_EQ(d.Request(), kLinkSilence);
   EXPECT_EQ(d.mCount, 11);
   EXPECT_EQ(d.mPeak, 2.0);
   for (int i = 11; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(2.5, 2.5);  // where an impulse 40 late would be: not trusted
-  EXPECT_EQ(d.mActive, 1);
-  EXPECT_EQ(d.mCandidate, -1);
+  EXPECT_EQ(d.mPhase, Phase::kSpoiltTry);
   for (int i = 64 + 41; i < 64 + LatencyDetector::kWindowFrames - 1; ++i) {
     d.ProcessSample(0.0, 0.0);
-    ASSERT_EQ(d.mRequestedState, kLinkSilence);
+    ASSERT_EQ(d.Request(), kLinkSilence);
   }
   d.ProcessSample(0.0, 0.0);  // a window past the start offset
-  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
+  EXPECT_EQ(d.Request(), kLinkImpulse);
   EXPECT_EQ(d.mTries, 1);
   EXPECT_EQ(d.mThresholdDb, 0.0);  // the spoilt try's loudness is not the impulse's
   EXPECT_EQ(d.mPeak, 0.0);
@@ -575,55 +622,52 @@ TEST(LatencyDetector, DetectionBeforeTheStartOffsetSpoilsOnlyItsTry) {
   for (int i = 0; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(2.5, 2.5);
   EXPECT_EQ(d.mCandidate, 40);
-  d.TakeRequest(64);
-  for (int i = 0; i < 64 + 40; ++i) d.ProcessSample(0.0, 0.0);
-  d.ProcessSample(2.5, 2.5);
+  HearAt(d, 64, 40, 2.5);
+  HearAt(d, 64, 40, 2.5);
   EXPECT_EQ(d.mResult, 40);
   EXPECT_EQ(d.mFound, 1);
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
 }
 
-// Four windows without a detection: the fifth impulse is kept for a confirmation, so the
-// measurement ends with nothing found.
-TEST(LatencyDetector, FourWindowsWithoutDetection) {
+// Three windows without a detection: the last two impulses are kept for confirmations, so
+// the measurement ends with nothing found.
+TEST(LatencyDetector, ThreeWindowsWithoutDetection) {
   LatencyDetector d;
   d.Reset(128);
   StartAndHandOn(d, 128);
   for (int i = 1; i < 128 + 177400; ++i) {
     d.ProcessSample(0.0, 0.0);
-    ASSERT_EQ(d.mQuietCount, i);
+    ASSERT_EQ(d.mCount, i);
   }
-  EXPECT_EQ(d.mRequestedState, kLinkSilence);
+  EXPECT_EQ(d.Request(), kLinkSilence);
   d.ProcessSample(0.0, 0.0);  // a window past the start offset ends the first try
   EXPECT_EQ(d.mTries, 1);
-  EXPECT_EQ(d.mQuietCount, 0);
-  EXPECT_EQ(d.mRequestedState, kLinkImpulse);
+  EXPECT_EQ(d.Request(), kLinkImpulse);
   EXPECT_EQ(d.mThresholdDb, -144.001);  // silence throughout: LinearToDb(0) - 0.001
   EXPECT_EQ(DbToLinear(d.mThresholdDb), 0.0);
-  EXPECT_EQ(d.mActive, 1);
+  EXPECT_TRUE(d.Active());
   // Frames before the hand-on belong to no try, but what sounds there spoils the next.
   for (int i = 0; i < 5; ++i) d.ProcessSample(9.0, 9.0);
-  EXPECT_EQ(d.mActive, 1);
+  EXPECT_TRUE(d.Active());
   EXPECT_EQ(d.mPeak, 0.0);
-  EXPECT_EQ(d.mSpoilt, 1);
-  for (int t = 2; t <= 4; ++t) {
+  EXPECT_EQ(d.mPhase, Phase::kAwaitSpoiltTry);
+  for (int t = 2; t <= 3; ++t) {
     SCOPED_TRACE(t);
     d.TakeRequest(128);
     EXPECT_EQ(d.mTries, t);
     for (int i = 0; i < 128 + 177399; ++i) d.ProcessSample(0.0, 0.0);
-    EXPECT_EQ(d.mActive, 1);
+    EXPECT_TRUE(d.Active());
     d.ProcessSample(0.0, 0.0);
   }
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 0);
   EXPECT_EQ(d.mFound, 0);
-  EXPECT_EQ(d.mQuietCount, 0);
 
   // The same through the host loop with a chain that silences everything.
   Rig rig(512, 100, 0.0);
   EXPECT_EQ(rig.Measure(Bound(512) / 512 + 2), 0);
   EXPECT_TRUE(rig.ended);
-  EXPECT_GE(rig.framesRun, 4 * 177400);
+  EXPECT_GE(rig.framesRun, 3 * 177400);
 }
 
 // After a silent first window the threshold is -144.001 dB (linear 0.0): any non-zero
@@ -638,18 +682,17 @@ TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
   for (int i = 0; i < 16 + 5; ++i) d.ProcessSample(0.0, 0.0);
   d.ProcessSample(1e-300, 0.0);
   EXPECT_EQ(d.mCandidate, 5);
-  d.TakeRequest(16);
-  SilenceUntil(d, 5);
-  d.ProcessSample(1e-300, 0.0);
+  HearAt(d, 16, 5, 0.5e-300);  // the same mean magnitude
+  HearAt(d, 16, 5, 0.5e-300);  // the same mean magnitude
   EXPECT_EQ(d.mResult, 5);
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
 }
 
 // A quieter chain: the threshold after the first try sits 0.001 dB below the loudest mean
 // magnitude seen, so the same impulse is then detected.
 TEST(LatencyDetector, QuietChainIsDetectedOnTheSecondTry) {
   Rig rig(64, 50, 0.3);
-  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 100 + 8 * 64) / 64), 50);
+  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 150 + 12 * 64) / 64), 50);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.3) - 0.001, 1e-12);
 }
 
@@ -662,8 +705,11 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 32);
   EXPECT_EQ(d.mCandidate, 6);
   EXPECT_EQ(d.TakeRequest(4), kLinkImpulse);
+  EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 32);  // the first confirmation
+  EXPECT_EQ(d.mConfirmed, 1);
+  ASSERT_TRUE(HandOnWithin(d, 4, 16));
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 11);
-  EXPECT_EQ(d.mActive, 0);
+  EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 6);
   EXPECT_EQ(d.mCount, 11);
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 0);  // inactive: nothing consumed
@@ -680,10 +726,101 @@ TEST(LatencyDetector, NonFiniteFramesAreSilence) {
   d.Reset(64);
   StartAndHandOn(d, 64);
   for (int i = 0; i < 100; ++i) d.ProcessSample(i % 2 ? HUGE_VAL : std::nan(""), -HUGE_VAL);
-  EXPECT_EQ(d.mActive, 1);
-  EXPECT_EQ(d.mRequestedState, LatencyDetector::kRequestSilence);
+  EXPECT_TRUE(d.Active());
+  EXPECT_EQ(d.Request(), LatencyDetector::kRequestSilence);
   EXPECT_EQ(d.mPeak, 0.0);
   EXPECT_EQ(d.mCount, 100);
   d.ProcessSample(1.5, 1.5);
   EXPECT_EQ(d.mCandidate, 100 - 64);
+}
+
+namespace {
+// A click of 0.3 every `period` frames, from frame 0 on.
+template <int period>
+double Clicks(long f) {
+  return f % period == 0 ? 0.3 : 0.0;
+}
+// A tone of `period` frames a cycle, above 0 dBFS at its peak.
+template <int period>
+double Tone(long f) {
+  return 1.5 * std::sin(2.0 * kPi * static_cast<double>(f % period) / period);
+}
+}  // namespace
+
+// Programme that repeats with a period longer than a block, in a chain of +12 dB or on the
+// receiver's own track with no path from the sender, lands on a detection's count again and
+// again at its level: it is never confirmed as a latency. Nor are the chain's own impulses
+// left on their way when a result is taken.
+TEST(LatencyDetector, PeriodicProgrammeIsNeverALatency) {
+  struct Case {
+    const char* name;
+    int n;
+    long L;
+    double (*programme)(long);  // in the chain, before and during the measurement
+    double (*own)(long);        // on the receiver's track
+  };
+  const Case cases[] = {
+      {"clicks every 1024, chain of 176000", 512, 176000, Clicks<1024>, nullptr},
+      {"clicks every 1024, chain of 44100", 512, 44100, Clicks<1024>, nullptr},
+      {"clicks every 1536, chain of 44100", 512, 44100, Clicks<1536>, nullptr},
+      {"clicks every 3000, chain of 100000", 1000, 100000, Clicks<3000>, nullptr},
+      {"tone of 128 frames, no path", 32, 300, nullptr, Tone<128>},
+      {"tone of 1024 frames, no path", 512, 300, nullptr, Tone<1024>},
+      {"clicks every 2048, no path", 256, 300, nullptr, Clicks<2048>},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.n, c.L, c.own ? 0.0 : 4.0);
+    rig.programme = c.programme;
+    rig.ownProgramme = c.own;
+    // The programme fills the chain (and keeps playing on the receiver's own track).
+    rig.Preroll(c.L / c.n + 400);
+    const int got = rig.Measure(Bound(c.n) / c.n + 2);
+    EXPECT_TRUE(rig.ended);
+    EXPECT_LE(rig.framesRun, Bound(c.n));
+    if (rig.det.mFound) {
+      EXPECT_EQ(got, c.L);
+    }
+  }
+}
+
+// A measurement started while an impulse of a stopped one is still on its way (it left the
+// sender `ago` frames before the start) waits for it before its first impulse, and measures
+// the chain; what sounds in that wait spoils nothing, so it takes no longer than a clean one.
+TEST(LatencyDetector, ARestartNeverHearsTheStoppedMeasurementsImpulse) {
+  struct Case {
+    int n;
+    long L;
+    long ago;
+  };
+  const Case cases[] = {{512, 170000, 85504}, {512, 44100, 22528}, {1000, 176400, 1000},
+                        {64, 100000, 50000},  {8192, 176400, 8192}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.n << " latency " << c.L << " ago " << c.ago);
+    Rig rig(c.n, c.L, std::sqrt(2.0));
+    // The stopped measurement's impulse, then its silence, in the chain.
+    const long at = c.L + 1;  // the chain's ring holds L + 1 frames
+    rig.Preroll(0);
+    for (long f = 0; f < at - c.ago; ++f) rig.Chain(0.0);
+    rig.Chain(1.0);
+    for (long f = 0; f < c.ago - 1; ++f) rig.Chain(0.0);
+    rig.earlierImpulseFrames = static_cast<int>(kMaxDelaySamples + 2L * c.n - c.ago);
+    EXPECT_EQ(rig.Measure((Bound(c.n) + rig.earlierImpulseFrames) / c.n + 2), c.L);
+    EXPECT_EQ(rig.det.mFound, 1);
+    EXPECT_EQ(rig.det.mTries, 3);  // the detection and its confirmations, nothing spoilt
+    EXPECT_LE(rig.framesRun, CleanBound(c.L) + rig.earlierImpulseFrames);
+  }
+}
+
+// A chain longer than the delay lines hold, within a try's margin: the latency is confirmed,
+// but it is nothing found.
+TEST(LatencyDetector, ALatencyPastTheDelayLinesIsNothingFound) {
+  for (long L : {176401L, 177000L, 177399L}) {
+    SCOPED_TRACE(L);
+    Rig rig(512, L, 4.0);
+    const int got = rig.Measure(Bound(512) / 512 + 2);
+    EXPECT_TRUE(rig.ended);
+    EXPECT_EQ(got, L);
+    EXPECT_EQ(rig.det.mFound, 0);
+  }
 }

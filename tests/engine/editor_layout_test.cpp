@@ -280,14 +280,17 @@ TEST_F(EditorLayout, MeasurementGreysAllButTheButtonAndRestoresAfterwards) {
   EXPECT_EQ(dimmed.count(12), 0u);
   for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8}) EXPECT_EQ(dimmed.count(i), 0u) << i;
   for (int i : greyed) EXPECT_EQ(dimmed.count(i), 1u) << i;
-  // A mode or window change during the measurement keeps the measurement's greys, the
-  // modes' included.
+  // A mode change during the measurement sets the grey of RMS Window and InverseMatch from
+  // the modes; a window change keeps the greys as they are.
+  Automate(r, kRMS_Window, 500);
+  EXPECT_EQ(Dimmed(r), dimmed);
   Automate(r, kLevelMatch, kMatchAuto);
   Automate(r, kRMS_Mode, kRmsSummed);
-  Automate(r, kRMS_Window, 500);
-  EXPECT_EQ(Dimmed(r).size(), dimmed.size());
-  EXPECT_TRUE(g->GetControl(20)->IsDimmed());
-  EXPECT_TRUE(g->GetControl(15)->IsDimmed());
+  EXPECT_EQ(Dimmed(r).size(), dimmed.size() - 2);
+  EXPECT_FALSE(g->GetControl(20)->IsDimmed());
+  EXPECT_FALSE(g->GetControl(15)->IsDimmed());
+  Automate(r, kRMS_Window, 700);
+  EXPECT_FALSE(g->GetControl(15)->IsDimmed());
   Automate(r, kRMS_Mode, kEbuR128SL);
   Automate(r, kLevelMatch, kMatchGainStage);
   EXPECT_EQ(Dimmed(r), dimmed);

@@ -88,7 +88,7 @@ TEST(LatencyAction, SecondPressStopsWithoutApplying) {
   r.OnParameterChange(kActionMeasureLatency);
   EXPECT_FALSE(r.MeasuringLatency());
   EXPECT_EQ(r.PreMaxLoudness(), 0.0);
-  EXPECT_EQ(Internals(r).mLatencyDetector.mActive, 0);
+  EXPECT_FALSE(Internals(r).mLatencyDetector.Active());
   rig.Render(1024);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkNormal);
   EXPECT_EQ(r.Latency(), 0);
@@ -98,22 +98,25 @@ TEST(LatencyAction, SecondPressStopsWithoutApplying) {
 
 namespace {
 
-// A chain longer than the delay lines hold: the detector still finds it, and the Latency
-// parameter's range brings the latency, both delay lengths and the hold-off to the top.
-TEST(LatencyMeasurementBeyondRange, ClampsEverythingToTheDelayCapacity) {
-  PairRig rig(512);
-  rig.SetChain(6.0, kMaxDelaySamples + 100);
-  rig.Render(2048);
-  Mevox& r = *rig.mReceiver;
-  r.OnParameterChange(kActionMeasureLatency);
-  for (int i = 0; i < 1000 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
-  ASSERT_FALSE(r.MeasuringLatency());
-  EXPECT_EQ(Internals(r).mLatencyDetector.mResult, kMaxDelaySamples + 100);
-  EXPECT_EQ(r.Latency(), kMaxDelaySamples);
-  EXPECT_EQ(r.ParamAt(kLatency)->Value(), kMaxDelaySamples);
-  EXPECT_EQ(Internals(r).mDelayLine[0].mLength, kMaxDelaySamples);
-  EXPECT_EQ(Internals(r).mDelayLine[1].mLength, kMaxDelaySamples);
-  EXPECT_EQ(Internals(r).mHoldOffLength, kMaxDelaySamples);
+// A chain longer than the delay lines hold, by up to the margin of a try: the detector
+// confirms it, and as the delay lines cannot follow, nothing is found; the Latency stays.
+TEST(LatencyMeasurementBeyondRange, KeepsTheLatencyForAChainTheDelayLinesCannotHold) {
+  for (int extra : {1, 100, 999}) {
+    SCOPED_TRACE(extra);
+    PairRig rig(512);
+    rig.SetChain(6.0, kMaxDelaySamples + extra);
+    Mevox& r = *rig.mReceiver;
+    Automate(r, kLatency, 1234);
+    rig.Render(2048);
+    r.OnParameterChange(kActionMeasureLatency);
+    for (int i = 0; i < 3000 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
+    ASSERT_FALSE(r.MeasuringLatency());
+    EXPECT_EQ(Internals(r).mLatencyDetector.mResult, kMaxDelaySamples + extra);
+    EXPECT_EQ(Internals(r).mLatencyDetector.mFound, 0);
+    EXPECT_EQ(r.Latency(), 1234);
+    EXPECT_EQ(r.ParamAt(kLatency)->Value(), 1234);
+    EXPECT_EQ(Internals(r).mDelayLine[0].mLength, 1234);
+  }
 }
 
 }  // namespace
@@ -215,9 +218,9 @@ TEST(LatencyMeasurementEnd, ClearsTheMetersAndFadesInOverFiveSeconds) {
   ASSERT_TRUE(r.MeasuringLatency());
   ASSERT_EQ(Internals(r).mPostMeter.mCount, 512);
   Internals(r).mPreMaxLoudness = 0.5;
-  // The impulse is detected in the second block, and the one asked for then confirms it in
-  // the fourth.
-  rig.Render(2 * 512);
+  // The impulse is detected in the second block, the one asked for then confirms it in the
+  // fourth, and the one spaced a block further in the seventh.
+  rig.Render(5 * 512);
   ASSERT_TRUE(r.MeasuringLatency());
   rig.Render(512);
   ASSERT_FALSE(r.MeasuringLatency());
@@ -262,7 +265,7 @@ TEST(LatencyMeasurementWhileInactive, RequestIsWithheldUntilActiveIsOn) {
   rig.ResetStats();
   rig.Render(8 * 512);
   EXPECT_EQ(LinkRecordFor(1).mLinkState.load(), kLinkBypass);
-  EXPECT_EQ(Internals(r).mLatencyDetector.mRequestedState, LatencyDetector::kRequestImpulse);
+  EXPECT_EQ(Internals(r).mLatencyDetector.Request(), LatencyDetector::kRequestImpulse);
   EXPECT_EQ(Internals(r).mLatencyDetector.mCount, 0);
   EXPECT_TRUE(r.MeasuringLatency());
   EXPECT_LE(rig.ChainInputPeak(), 0.1f);  // no impulse went into the chain
@@ -277,11 +280,7 @@ TEST(LatencyMeasurementWhileInactive, RequestIsWithheldUntilActiveIsOn) {
 namespace {
 
 // The longest a measurement may take, in frames of linked, active receiver blocks.
-int64_t MeasurementBound(int block) {
-  return std::max(0, LatencyDetector::kEarlyFrames - block) + (block - 1) +
-         5 * (int64_t{block} + LatencyDetector::kWindowFrames) + 4 * int64_t{block - 1} +
-         7 * int64_t{block};
-}
+int64_t MeasurementBound(int block) { return LatencyDetector::MaxFrames(block); }
 
 // Renders until the measurement ends, at most the bound and a block; returns the frames.
 int64_t RenderUntilMeasured(PairRig& rig) {
@@ -391,7 +390,7 @@ TEST(LatencyMeasurementInterrupted, ByARoleChannelOrActiveChangeStopsIt) {
         break;
     }
     EXPECT_FALSE(r->MeasuringLatency());
-    EXPECT_EQ(Internals(*r).mLatencyDetector.mActive, 0);
+    EXPECT_FALSE(Internals(*r).mLatencyDetector.Active());
     IGraphics* g = r->GetGUI();
     EXPECT_EQ(g->GetControl(Internals(*r).mLatencyButton)->mNormValue.Load(), 0.0);
     for (int i : {9, 10, 11}) EXPECT_FALSE(g->GetControl(i)->IsDimmed()) << i;
@@ -524,9 +523,9 @@ TEST(LatencyMeasurementInterrupted, NoImpulseComesOutAfterAStop) {
   }
 }
 
-// While a measurement runs the output is silent whatever the link says: the sender gone
-// quiet (unlinked) or Active off do not let the chain's output through.
-TEST(LatencyMeasurementInterrupted, OutputIsSilentWhileMeasuringUnlinked) {
+// A measurement that waits unlinked passes the input: no impulse of this receiver can be on
+// its way, so nothing is silenced.
+TEST(LatencyMeasurementInterrupted, InputPassesWhileMeasuringUnlinked) {
   MevoxPtr s = MakeInstance(512);
   MevoxPtr r = MakeInstance(512);
   ASSERT_EQ(r->Mode(), kReceiver);
@@ -534,7 +533,8 @@ TEST(LatencyMeasurementInterrupted, OutputIsSilentWhileMeasuringUnlinked) {
   std::vector<std::vector<float>> buffers(2, std::vector<float>(512, 0.5f));
   RenderInPlace(*r, buffers);  // no sender block arrived
   for (const auto& channel : buffers)
-    for (float x : channel) ASSERT_EQ(x, 0.0f);
+    for (float x : channel) ASSERT_EQ(x, 0.5f);
+  EXPECT_TRUE(r->MeasuringLatency());
 }
 
 // Active off during a measurement and on again long after: the mute and the fade-in ran in
@@ -555,6 +555,51 @@ TEST(LatencyMeasurementInterrupted, ActiveOnLongAfterAStopPlaysAtOnce) {
   rig.ResetStats();
   rig.Render(12000);
   EXPECT_NEAR(rig.OutputRmsDb() - rig.InputRmsDb(), -1.0, 0.2);
+}
+
+// A stop, then Active off for 4 s: the mute (3.7 s from the hand-on) and the fade-in after
+// it run in rendered time, so once Active is on again the fade goes on from where that time
+// brought it, neither from its start nor as if it had begun at the stop.
+TEST(LatencyMeasurementInterrupted, TheFadeInGoesOnInRenderedTimeWhileActiveIsOff) {
+  PairRig rig(512);
+  rig.SetChain(0.0, 300);
+  rig.SetSource([](int64_t, int) { return 0.1f; });
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kLevelMatch, kMatchManual);  // the output is the chain's, times the fade
+  rig.Render(48000);
+  r.OnParameterChange(kActionMeasureLatency);
+  rig.Render(512);  // the impulse is handed on in this block
+  Automate(r, kActive, 0);
+  ASSERT_FALSE(r.MeasuringLatency());
+  rig.Render(4 * 48000);
+  Automate(r, kActive, 1);
+  rig.Render(512);
+  // Muted until 176400 + 2 x 512 frames past the hand-on, fading in from there.
+  const double faded = 512 + 4 * 48000 - (kMaxDelaySamples + 2 * 512);
+  const double gain = rig.LastOutput()[0][0] / 0.1;
+  EXPECT_NEAR(gain, faded / (5 * 48000), 0.01);
+}
+
+// A measurement that ends with nothing found while its last impulse is still on its way
+// through a chain longer than the delay lines (block 8192, chain 179000: each impulse comes
+// after its try) keeps the rest of the block quiet where it comes, and the blocks after it.
+TEST(LatencyMeasurementEnd, NothingFoundKeepsTheLastImpulseQuiet) {
+  PairRig rig(8192);
+  rig.SetChain(6.0, 179000);
+  Mevox& r = *rig.mReceiver;
+  Automate(r, kLatency, 1234);
+  rig.Render(8192);
+  r.OnParameterChange(kActionMeasureLatency);
+  int blocks = 0;
+  while (r.MeasuringLatency() && blocks < 200) {
+    rig.Render(8192);
+    ++blocks;
+  }
+  ASSERT_FALSE(r.MeasuringLatency());
+  EXPECT_EQ(r.Latency(), 1234);
+  EXPECT_EQ(rig.OutputPeak(), 0.0);
+  rig.Render(10 * 8192);
+  EXPECT_EQ(rig.OutputPeak(), 0.0);
 }
 
 // A receiver that leaves, moves or goes while the record still holds the silence or the

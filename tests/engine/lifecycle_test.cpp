@@ -54,8 +54,8 @@ TEST(Lifecycle, BlockSizeChangeAloneReinitialisesAndEndsAMeasurement) {
   EXPECT_EQ(Internals(*plug).mBlockSize, 256);
   EXPECT_EQ(Internals(*plug).mDisplayCounter, 0);
   EXPECT_EQ(Internals(*plug).mLatencyDetector.mStartOffset, 256);
-  EXPECT_EQ(Internals(*plug).mLatencyDetector.mActive, 0);
-  EXPECT_EQ(Internals(*plug).mLatencyDetector.mRequestedState, kLinkNormal);
+  EXPECT_FALSE(Internals(*plug).mLatencyDetector.Active());
+  EXPECT_EQ(Internals(*plug).mLatencyDetector.Request(), kLinkNormal);
   EXPECT_FALSE(plug->MeasuringLatency());  // ended as a stop ends it
 }
 

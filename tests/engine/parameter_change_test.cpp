@@ -82,16 +82,17 @@ TEST_F(ParameterChange, MeterSettingsReinitialiseBothMeters) {
 }
 
 // The changes that clear both meters, and those that set them up again for a new measure mode
-// or window: these also zero the pre-FX maximum and bring the view to the values in force.
+// or window: these also zero the pre-FX maximum; a new measure mode brings the view to the
+// values in force (a restored window reaches its field with the restore's own refresh).
 TEST_F(ParameterChange, RoleResetAndMeterSettingsClearTheMeters) {
   struct Case {
     int id;
     double value;
-    bool reinitialises;
+    bool refreshesView;
   } cases[] = {{kMode, kSender, false},
                {kResetPreGainDiff, 1, false},
                {kRMS_Mode, kRmsAveraged, true},
-               {kRMS_Window, 500, true}};
+               {kRMS_Window, 500, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     mPlugs.clear();
@@ -107,7 +108,7 @@ TEST_F(ParameterChange, RoleResetAndMeterSettingsClearTheMeters) {
     EXPECT_EQ(plug.PreMaxLoudness(), 0.0);
     EXPECT_EQ(Internals(plug).mPreMeter.mCount, 0);
     EXPECT_EQ(Internals(plug).mPostMeter.mCount, 0);
-    if (!c.reinitialises) continue;
+    if (!c.refreshesView) continue;
     const double shown = plug.ParamAt(c.id)->GetNormalized();
     IGraphics* gui = plug.GetGUI();
     for (IControl* control : gui->mControlList) {

@@ -318,4 +318,23 @@ TEST(HostBadInput, NamesTheProblemAndOverwritesNothing) {
         << name;
 }
 
+// The largest finite samples through a -3 dB chain, matched up by 20 dB by hand: the
+// Receiver's output lies beyond float's range and comes out at its largest finite value.
+TEST(HostEndToEnd, OutputBeyondFloatsRangeStaysFinite) {
+  const TestFolder temp;
+  const std::string dir = temp.Path();
+  std::vector<float> loud(4800);
+  for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i % 2 ? -1.0f : 1.0f) * 3.4028234e38f;
+  ASSERT_TRUE(WriteWav(dir + "loud.wav", {loud}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  const RunResult r = RunHost("track A mono\nsignal A file " + dir +
+                              "loud.wav\ninsert A mevox S\ninsert A gain -3\ninsert A mevox R\n"
+                              "set R 9 0\nset R GainDiff_store -20\noutput A " + dir +
+                              "out.wav\nrender 0.1 s\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const WavData out = ReadWav(dir + "out.wav");
+  ASSERT_TRUE(out.read);
+  ASSERT_EQ(out.Frames(), 4800u);
+  for (float x : out.samples[0]) ASSERT_EQ(std::fabs(x), 3.4028234e38f);
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
+
 #include "support/session_runner.h"
 
 namespace {
@@ -30,6 +32,26 @@ double PeakFrom(const WavData& wav, size_t from) {
 }
 
 double Db(double x) { return 20.0 * std::log10(x); }
+
+// The largest magnitude of a file's samples from frame `from` up to frame `to`.
+double PeakBetween(const WavData& wav, size_t from, size_t to) {
+  double peak = 0.0;
+  for (const auto& channel : wav.samples)
+    for (size_t i = from; i < std::min(to, channel.size()); ++i)
+      peak = std::max(peak, std::fabs(double(channel[i])));
+  return peak;
+}
+
+// Frames of a file at least `level` loud on some channel.
+int FramesAtLeast(const WavData& wav, double level) {
+  int n = 0;
+  for (size_t i = 0; i < wav.Frames(); ++i) {
+    bool loud = false;
+    for (const auto& channel : wav.samples) loud = loud || std::fabs(double(channel[i])) >= level;
+    n += loud ? 1 : 0;
+  }
+  return n;
+}
 
 // The line of one control in "print NAME controls".
 std::string ControlLine(const std::string& out, int index) {
@@ -158,8 +180,8 @@ TEST(HostLatency, TheSenderPlaysAfterItsReceiverLeaves) {
   }
 }
 
-// While a measurement runs, a window change in RMS mode keeps RMS WINDOW and INVERSE grey; a
-// stream reset ends the measurement as a stop: button dark, the modes' greys back, the old
+// While a measurement runs, a window change in RMS mode keeps RMS WINDOW and INVERSE grey, and
+// a mode change sets their grey from the modes; a stream reset ends the measurement as a stop: button dark, the modes' greys back, the old
 // Latency kept.
 TEST(HostLatency, TheViewFollowsTheMeasurement) {
   const std::string head =
@@ -170,6 +192,16 @@ TEST(HostLatency, TheViewFollowsTheMeasurement) {
   for (int control : {15, 20}) EXPECT_NE(ControlLine(r.out, control).find("dimmed"), std::string::npos) << control;
   EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t1"), std::string::npos);
 
+  // A mode change while it runs sets the grey of both from the modes.
+  r = RunHost(head + kClick + "set R 3 0\nprint R controls\nset R 3 5\nset R 9 2\nprint R controls\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string second = r.out.substr(r.out.find("\n0\t", 1) + 1);
+  EXPECT_NE(ControlLine(r.out, 15).find("active"), std::string::npos) << ControlLine(r.out, 15);
+  EXPECT_NE(ControlLine(r.out, 20).find("active"), std::string::npos);
+  EXPECT_NE(ControlLine(second, 15).find("dimmed"), std::string::npos);
+  EXPECT_NE(ControlLine(second, 20).find("dimmed"), std::string::npos);
+  EXPECT_NE(ControlLine(second, 9).find("dimmed"), std::string::npos);  // the measurement's
+
   r = RunHost(head + kClick + "render 2 blocks\nblock 256\nrender 1 s\nprint R controls\n"
                             "print R param 2\n");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -177,6 +209,127 @@ TEST(HostLatency, TheViewFollowsTheMeasurement) {
   for (int control : {9, 10, 20, 26}) EXPECT_NE(ControlLine(r.out, control).find("active"), std::string::npos) << control;
   EXPECT_NE(ControlLine(r.out, 15).find("dimmed"), std::string::npos);  // EBU R128 SL's grey
   EXPECT_NE(r.out.find("2\tLatency\t123\t"), std::string::npos) << r.out;
+}
+
+// A measurement that cannot go on (the Receiver unlinked, its Sender bypassed by the host,
+// Active off) waits with the button lit and the input passing; with the Sender gone three
+// blocks in, only while its impulse may still come (176400 frames and two blocks from the
+// hand-on). Linked and active again, it measures.
+TEST(HostLatency, AMeasurementThatCannotGoOnPassesTheInput) {
+  const TestFolder temp;
+  struct Case {
+    const char* before;  // before the click
+    const char* after;   // three blocks after it
+    const char* resume;  // lets it go on ("" : nothing can)
+    size_t silentFrames;
+  };
+  const Case cases[] = {
+      {"set R 1 0\n", "", "", 0},  // a move back would stop it
+      {"bypass S on\n", "", "bypass S off\n", 0},
+      {"set R 5 0\n", "", "set R 5 1\n", 0},
+      {"", "remove S\n", "", 176400 + 2 * 512 - 3 * 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + c.after);
+    const std::string wav = temp.Path() + "out.wav";
+    const RunResult r = RunHost(
+        std::string("track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A gain 6\n"
+                    "insert A delay 300\ninsert A mevox R\nrender 1 s\n") +
+        c.before + kClick + "render 3 blocks\n" + c.after + "output A " + wav +
+        "\nrender 6 s\nprint R controls\n" + c.resume + "render 12 s\nprint R levels\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavData out = ReadWav(wav);
+    ASSERT_TRUE(out.read);
+    EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t1"), std::string::npos) << ControlLine(r.out, 12);
+    if (c.silentFrames > 0) {
+      EXPECT_EQ(PeakBetween(out, 0, c.silentFrames), 0.0);
+    }
+    // The noise's peak through +6 dB.
+    EXPECT_NEAR(Db(PeakBetween(out, c.silentFrames, 6 * 48000)), -9.2, 0.3);
+    const std::string levels = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    EXPECT_EQ(LatencyOf(levels), *c.resume ? 300 : 0) << levels;
+  }
+}
+
+// The host bypasses the Receiver during a measurement: its Sender passes its input again,
+// whether the last request was the impulse (which alone gets out) or silence.
+TEST(HostLatency, ASenderWhoseReceiverStoppedPassesItsInput) {
+  const TestFolder temp;
+  for (const char* wait : {"", "render 1 blocks\n"}) {
+    SCOPED_TRACE(*wait ? "after the impulse" : "the impulse asked for");
+    const std::string wav = temp.Path() + "out.wav";
+    const RunResult r = RunHost(
+        std::string("track A stereo\nsignal A noise -20\ninsert A mevox S\ninsert A gain 6\n"
+                    "insert A mevox R\nrender 1 s\n") +
+        kClick + "render 1 blocks\n" + wait + "bypass R on\noutput A " + wav + "\nrender 2 s\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavData out = ReadWav(wav);
+    ASSERT_TRUE(out.read);
+    EXPECT_LE(FramesAtLeast(out, 1.5), *wait ? 0 : 1);  // the impulse is 2.0 behind the chain
+    EXPECT_NEAR(Db(PeakBetween(out, 1024, out.Frames())), -9.2, 0.3);
+  }
+}
+
+// What gave a confident wrong latency: programme that repeats at the spacing of the
+// confirming impulse (a click track in a +12 dB chain, a tone on a Receiver with no path from
+// its Sender), a restart while the stopped measurement's impulse was on its way, a chain
+// longer than the delay lines. Each measures the chain or keeps the Latency, and once the
+// measurement has ended no impulse of it comes out.
+TEST(HostLatency, NoWrongLatencyFromPeriodicProgrammeRestartsOrLongChains) {
+  const TestFolder temp;
+  const std::string clicks = temp.Path() + "clicks.wav";
+  std::vector<float> train(static_cast<size_t>(48000 * 8), 0.0f);
+  for (size_t i = 0; i < train.size(); i += 1024) train[i] = 0.3f;
+  ASSERT_TRUE(WriteWav(clicks, {train}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  struct Case {
+    const char* name;
+    std::string script;  // up to the click, which the case's `then` follows
+    std::string then;
+    std::vector<int> expected;  // the Latency afterwards: one of these
+  };
+  const std::string clickChain = "track A mono\nsignal A file " + clicks +
+                                 "\ninsert A mevox S\ninsert A gain 12\ninsert A delay ";
+  const std::string noiseChain =
+      "track A stereo\nsignal A noise -40\ninsert A mevox S\ninsert A gain 3\ninsert A delay ";
+  const Case cases[] = {
+      {"clicks, chain of 176000",
+       clickChain + "176000\ninsert A mevox R\nset R 9 0\nset R 2 12345\nrender 400 blocks\n",
+       "render 25 s\n", {12345, 176000}},
+      {"clicks, chain of 44100",
+       clickChain + "44100\ninsert A mevox R\nset R 9 0\nset R 2 12345\nrender 101 blocks\n",
+       "render 25 s\n", {12345, 44100}},
+      {"a tone on the Receiver's track, no path",
+       "block 32\ntrack A stereo\ninsert A mevox S\ntrack B stereo\nsignal B sine 375 -6\n"
+       "insert B mevox R\nset R 2 12345\nrender 100 blocks\n",
+       "render 25 s\n", {12345}},
+      {"a restart, chain of 170000",
+       noiseChain + "170000\ninsert A mevox R\nset R 2 12345\nrender 400 blocks\n",
+       "render 167 blocks\n" + std::string(kClick) + kClick + "render 25 s\n", {170000}},
+      {"a restart, chain of 44100",
+       noiseChain + "44100\ninsert A mevox R\nset R 2 12345\nrender 400 blocks\n",
+       "render 44 blocks\n" + std::string(kClick) + kClick + "render 25 s\n", {44100}},
+      {"a chain of 177000",
+       "track A stereo\ninsert A mevox S\ninsert A gain 12\ninsert A delay 177000\n"
+       "insert A mevox R\nset R 2 1234\nrender 1 s\n",
+       "render 25 s\n", {1234}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wav = temp.Path() + "out.wav";
+    // The Receiver's track.
+    const char* track = c.script.find("insert B mevox R") != std::string::npos ? "B" : "A";
+    const RunResult r = RunHost(c.script + "output " + track + " " + wav + "\n" + kClick +
+                                c.then + "print R levels\nprint R controls\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const int latency = LatencyOf(r.out.substr(0, r.out.find('\n')));
+    EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), latency), c.expected.end())
+        << latency;
+    EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t0"), std::string::npos);
+    // The impulse is 4.0 or 1.4 behind the chain, the programme's peak 1.2 at most.
+    const WavData out = ReadWav(wav);
+    ASSERT_TRUE(out.read);
+    EXPECT_LT(PeakFrom(out, 0), 1.25);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -65,6 +66,28 @@ TEST(Wrapper, RenderConvertsInPlaceAndSplitsLongCalls) {
   EXPECT_EQ(right[0], -1.0f);
   EXPECT_EQ(plug.mBlocks, 4);
   EXPECT_EQ(plug.mLargestBlock, 64);
+}
+
+// Output beyond float's range comes out as the largest finite float of its sign, in the
+// four-frame steps and the frames after them alike; a NaN stays a NaN.
+TEST(Wrapper, NarrowingClampsToTheLargestFiniteFloat) {
+  Doubler plug;
+  plug.WrapperSetUp(64, 2, 2, 48000.0);
+  const float top = std::numeric_limits<float>::max();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> left = {top, -top, inf, 0.25f, top, -inf, std::nanf(""), 1e38f, -1e38f};
+  std::vector<float> right(left.size(), 0.0f);
+  const float expected[] = {top, -top, top, 0.5f, top, -top, 0.0f, 2e38f, -2e38f};
+  float* io[2] = {left.data(), right.data()};
+  plug.WrapperRender(io, io, static_cast<int>(left.size()));
+  for (size_t i = 0; i < left.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i == 6) {
+      EXPECT_TRUE(std::isnan(left[i]));
+    } else {
+      EXPECT_EQ(left[i], expected[i]);
+    }
+  }
 }
 
 TEST(Wrapper, RenderSplitsAtTheCurrentBlockSizeAfterItShrank) {

@@ -47,13 +47,15 @@ void Narrow(const double* src, float* dst, int n) {
   constexpr double kMax = std::numeric_limits<float>::max();
   int i = 0;
 #if defined(__SSE2__)
+  // Clamped after the narrowing, four floats a step: a double past the largest float becomes
+  // an infinity there, which the clamp turns into the largest float, as clamping first would.
   // min and max return their second operand when either is a NaN: it is the sample here.
-  const __m128d top = _mm_set1_pd(kMax);
-  const __m128d bottom = _mm_set1_pd(-kMax);
+  const __m128 top = _mm_set1_ps(std::numeric_limits<float>::max());
+  const __m128 bottom = _mm_set1_ps(-std::numeric_limits<float>::max());
   for (; i + 4 <= n; i += 4) {
-    const __m128d a = _mm_max_pd(bottom, _mm_min_pd(top, _mm_loadu_pd(src + i)));
-    const __m128d b = _mm_max_pd(bottom, _mm_min_pd(top, _mm_loadu_pd(src + i + 2)));
-    _mm_storeu_ps(dst + i, _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
+    const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(src + i)),
+                                   _mm_cvtpd_ps(_mm_loadu_pd(src + i + 2)));
+    _mm_storeu_ps(dst + i, _mm_max_ps(bottom, _mm_min_ps(top, a)));
   }
 #endif
   for (; i < n; ++i) {

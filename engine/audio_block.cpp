@@ -390,27 +390,24 @@ inline FrameGains Mevox::ReadPreSample(const double* const* link, int i, double*
   if (mLatency == 0) return applied;
   for (int ch = 0; ch < 2; ++ch)
     if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
-  // The gains go through delays of their own beside the samples' (0.0: none known, and the
-  // block's own count).
-  FrameGains gains;
-  gains.inverse = KnownOr(mGainsDelay[kDelayedInverse].ProcessSample(applied.inverse), applied.inverse);
-  gains.drive = KnownOr(mGainsDelay[kDelayedDrive].ProcessSample(applied.drive), applied.drive);
-  gains.preGain = KnownOr(mGainsDelay[kDelayedPreGain].ProcessSample(applied.preGain), applied.preGain);
-  gains.gainDiff = mGainsDelay[kDelayedGainDiff].ProcessSample(applied.gainDiff);
+  // The gains go through delays of their own beside the samples'.
+  const FrameGains gains = NextGains(applied);
+  mGainsDelay[kDelayedInverse].ProcessSample(applied.inverse);
+  mGainsDelay[kDelayedDrive].ProcessSample(applied.drive);
+  mGainsDelay[kDelayedPreGain].ProcessSample(applied.preGain);
+  mGainsDelay[kDelayedGainDiff].ProcessSample(applied.gainDiff);
   return gains;
 }
 
 inline FrameGains Mevox::NextGains(const FrameGains& applied) const {
-  // What ReadPreSample will return for the next frame, without moving the delays.
+  // What ReadPreSample returns for the next frame, without moving the delays: the delayed
+  // gains, and the block's own where the delays hold none yet (0.0).
   if (mLatency == 0) return applied;
-  const auto next = [](const DelayLine& line, double in) {
-    return line.mLength <= 0 || !line.mBuffer ? in : line.mBuffer[line.mPos];
-  };
   FrameGains gains;
-  gains.inverse = KnownOr(next(mGainsDelay[kDelayedInverse], applied.inverse), applied.inverse);
-  gains.drive = KnownOr(next(mGainsDelay[kDelayedDrive], applied.drive), applied.drive);
-  gains.preGain = KnownOr(next(mGainsDelay[kDelayedPreGain], applied.preGain), applied.preGain);
-  gains.gainDiff = next(mGainsDelay[kDelayedGainDiff], applied.gainDiff);
+  gains.inverse = KnownOr(mGainsDelay[kDelayedInverse].Peek(applied.inverse), applied.inverse);
+  gains.drive = KnownOr(mGainsDelay[kDelayedDrive].Peek(applied.drive), applied.drive);
+  gains.preGain = KnownOr(mGainsDelay[kDelayedPreGain].Peek(applied.preGain), applied.preGain);
+  gains.gainDiff = mGainsDelay[kDelayedGainDiff].Peek(applied.gainDiff);
   return gains;
 }
 

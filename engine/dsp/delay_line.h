@@ -41,6 +41,9 @@ struct DelayLine {
     return out;
   }
 
+  // [audio] What ProcessSample(in) would return, without moving the line.
+  double Peek(double in) const { return mLength <= 0 || !mBuffer ? in : mBuffer[mPos]; }
+
   // [audio] ProcessSample on each of n samples; out may be in itself, but no other overlap.
   void ProcessBlock(const double* in, double* out, int n);
 };

@@ -174,6 +174,31 @@ TEST(AutomaticMatchPeaks, OnsetThroughAnUncompensatedLatency) {
   }
 }
 
+// A matched chain whose programme stops (silence, or a passage 40 dB quieter) and starts
+// again, through a latency nobody compensated: the match holds over the gap, and the restart
+// plays no louder than the matched programme from its first frame, in any measure mode.
+TEST(AutomaticMatchPeaks, ProgrammeThatStopsAndStartsAgainStaysMatched) {
+  for (const char* mode : {"", "set R 3 2\n", "set R 3 4\n"}) {
+    for (const char* gap : {"silence", "noise -60"}) {
+      SCOPED_TRACE(std::string(mode) + gap);
+      const TestFolder folder;
+      std::ostringstream script;
+      script << "rate 48000\nblock 512\ntrack T stereo\nsignal T noise -20\ninsert T mevox S\n"
+                "insert T gain -6\ninsert T delay 4800\ninsert T mevox R\n"
+             << mode << "render 12 s\noutput T " << folder.Path() << "out.wav\nsignal T " << gap
+             << "\nrender 3 s\nsignal T noise -20\nrender 5 s\nprint R levels\n";
+      const RunResult r = RunHost(script.str());
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_NEAR(GainDiffOf(r.out), -6.0, 0.1);
+      const WavData out = ReadWav(folder.Path() + "out.wav");
+      ASSERT_TRUE(out.read);
+      EXPECT_LE(PeakDb(out), kPeakBoundDb);
+      // Back near the matched level: VU's restart may leave it a little quieter for seconds.
+      EXPECT_NEAR(RmsDb(out, 6 * 48000), -20.0, 1.0);
+    }
+  }
+}
+
 // A change that clears the meters, moves the link or restores the session: the gain
 // difference holds until the meters' window is full again, so a matched +12 dB chain does not
 // come back for the next seconds.

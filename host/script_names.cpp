@@ -73,8 +73,9 @@ bool ScriptNames::NeedEditor(const ScriptLine& line, bool point, std::string* er
 
 bool ScriptNames::WrittenEarlier(const std::string& path) const {
   // Under the name given or where its links lead.
+  const std::vector<WriteTarget> places = PlacesOf(path);
   for (const WriteTarget& written : mWritten)
-    for (const WriteTarget& place : PlacesOf(path))
+    for (const WriteTarget& place : places)
       if (Collide(written, place)) return true;
   return false;
 }

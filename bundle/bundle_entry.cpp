@@ -34,22 +34,6 @@ std::string ClassName(const IControl& control) {
   return text;
 }
 
-// What every instance declares, for a host to read before it makes one (making one takes a
-// role and a link channel): the parameters in index order and the editor's size. An instance
-// cannot be asked without being made, so they are written out here; the bundle's tests hold
-// them to what an instance declares.
-const char* const kDeclaredParameters[] = {
-    "Plugin Mode", "Link", "Latency", "Measure Mode", "RMS Window", "Active", "RefLevel",
-    "DriveFX", "ABFX", "Match Mode", "InverseMatch", "GainDiff_store", "PreGainDiff_store",
-    "StoreSetFlag0", "StorePostGain0", "StoreDrive0", "StoreSetFlag1", "StorePostGain1",
-    "StoreDrive1", "StoreSetFlag2", "StorePostGain2", "StoreDrive2", "StoreSetFlag3",
-    "StorePostGain3", "StoreDrive3", "Delta Monitor", "Toggle Tooltips", "SnapShot",
-    "Disable Storage GainDiff", "LinkChannel_Set", "ResetPreGainDiff", "BalancePreGainDiff",
-    "ResetSenderRMSDB", "ResetGainDiff", "BalanceGainDiff"};
-static_assert(sizeof kDeclaredParameters / sizeof kDeclaredParameters[0] == kNumParams);
-constexpr int kDeclaredEditorWidth = 424;
-constexpr int kDeclaredEditorHeight = 610;
-
 class MevoxHostedInstance : public HostedInstance {
  public:
   explicit MevoxHostedInstance(Mevox* plug) : mPlug(plug), mEditor(plug->GetGUI()) {}
@@ -208,9 +192,11 @@ class MevoxHostedBundle : public HostedBundle {
     identity.category = kPlugCategory;
     for (const EffectType& type : EffectTypesFromChannelIO(kPlugChannelIO))
       identity.configurations.emplace_back(type.inputs, type.outputs);
-    identity.parameters.assign(std::begin(kDeclaredParameters), std::end(kDeclaredParameters));
-    identity.editorWidth = kDeclaredEditorWidth;
-    identity.editorHeight = kDeclaredEditorHeight;
+    // What every instance declares, for a host to read before it makes one (making one takes
+    // a role and a link channel).
+    identity.parameters.assign(std::begin(kParamNames), std::end(kParamNames));
+    identity.editorWidth = kEditorWidth;
+    identity.editorHeight = kEditorHeight;
     return identity;
   }
 };

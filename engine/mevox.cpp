@@ -9,8 +9,6 @@
 #include "engine/plugin_identity.h"
 
 namespace {
-constexpr int kEditorWidth = 424;
-constexpr int kEditorHeight = 610;
 // The level displays' refresh, and the fade-in after a latency measurement.
 constexpr double kDisplayIntervalMs = 1000.0;
 constexpr double kFadeMs = 5000.0;

@@ -40,6 +40,18 @@ enum EParams {
   kNumParams = 35
 };
 
+// The parameters' names in index order: what the host shows and what a script names them by.
+// clang-format off
+inline constexpr const char* kParamNames[kNumParams] = {
+    "Plugin Mode", "Link", "Latency", "Measure Mode", "RMS Window", "Active", "RefLevel",
+    "DriveFX", "ABFX", "Match Mode", "InverseMatch", "GainDiff_store", "PreGainDiff_store",
+    "StoreSetFlag0", "StorePostGain0", "StoreDrive0", "StoreSetFlag1", "StorePostGain1",
+    "StoreDrive1", "StoreSetFlag2", "StorePostGain2", "StoreDrive2", "StoreSetFlag3",
+    "StorePostGain3", "StoreDrive3", "Delta Monitor", "Toggle Tooltips", "SnapShot",
+    "Disable Storage GainDiff", "LinkChannel_Set", "ResetPreGainDiff", "BalancePreGainDiff",
+    "ResetSenderRMSDB", "ResetGainDiff", "BalanceGainDiff"};
+// clang-format on
+
 // Sent by editor controls straight to the parameter hook; never host parameters.
 enum EActions {
   kActionPresetDump = 36,
@@ -73,4 +85,3 @@ constexpr int kNumSnapshots = 4;
 constexpr int SnapshotSetFlagParam(int k) { return kStoreSetFlag0 + 3 * k; }
 constexpr int SnapshotGainParam(int k) { return kStorePostGain0 + 3 * k; }
 constexpr int SnapshotDriveParam(int k) { return kStoreDrive0 + 3 * k; }
-

@@ -15,3 +15,6 @@ constexpr int kPlugVersionCode = 0x10900;  // 1.9.0
 // One in and one out; two in and two out.
 constexpr const char* kPlugChannelIO = "1-1 2-2";
 constexpr const char* kPlugCategory = "SoundField";
+// The editor's size in pixels.
+constexpr int kEditorWidth = 424;
+constexpr int kEditorHeight = 610;

@@ -275,9 +275,6 @@ void Mevox::MeterReceiverChunk(int metered, double reference) {
   mPostLoudness = c.postLevel[metered - 1];
   mPreDiff = mPreLoudness / reference;
   mPreMaxDiff = mPreMaxLoudness / reference;
-  if (mMatchMode != kMatchAuto) return;
-  // The automatic match's ratio of every metered frame; the mix steps the rule through them.
-  LevelRatios(c.preLevel, c.postLevel, c.ratio, metered);
 }
 
 void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int start, int n) {
@@ -292,7 +289,6 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
   mix.flags = c.flags;
   mix.preLevel = c.preLevel;
   mix.postLevel = c.postLevel;
-  mix.ratio = c.ratio;
   mix.follow = &mMatchFollow;
   mix.n = n;
   mix.allMetered = c.metered == n;
@@ -348,7 +344,8 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames)
     // sender applies this block's drive with the division, so the two arrive together and the
     // chain's input does not step.
     inverse = mGainDiff;
-    if (mMatchMode == kMatchAuto) inverse *= FlooredGain(mDrive) / mMeteredGains.drive;
+    if (mMatchMode == kMatchAuto)
+      inverse = mMatchFollow.mTrusted * (FlooredGain(mDrive) / mMeteredGains.drive);
   }
   record.mInverseGain.store(inverse, std::memory_order_relaxed);
   // The manual match's gain difference goes with what the sender applies next.
@@ -465,9 +462,7 @@ inline void Mevox::MatchLevels(double preLevel, double postLevel, bool windowFul
       break;
     case kMatchAuto:
       // Until the window is full again the gain holds, whatever cleared the meters.
-      mMatchFollow.Step(windowFull ? MatchFollow::Ratio(preLevel, postLevel)
-                                   : std::numeric_limits<double>::quiet_NaN(),
-                        preLevel, &mGainDiff);
+      mMatchFollow.Step(preLevel, postLevel, windowFull, &mGainDiff);
       mPostDiff = 1.0;
       break;
     default:

@@ -76,7 +76,6 @@ struct ChunkMix {
   const unsigned char* flags;
   const double* preLevel;
   const double* postLevel;
-  const double* ratio;  // automatic match: each metered frame's MatchFollow::Ratio
   MatchFollow* follow;  // automatic match: the rule's state, carried on frame by frame
   int n;
   int match;
@@ -147,11 +146,7 @@ enum : unsigned char { kChunkHasPre = 1, kChunkMetered = 2 };
 inline void MeteredFrameGain(const ChunkMix& m, bool automatic, int* count, int* k,
                              double* gainDiff) {
   if (*count < m.window) ++*count;
-  if (automatic) {
-    const double ratio =
-        *count < m.window ? std::numeric_limits<double>::quiet_NaN() : m.ratio[*k];
-    m.follow->Step(ratio, m.preLevel[*k], gainDiff);
-  }
+  if (automatic) m.follow->Step(m.preLevel[*k], m.postLevel[*k], *count >= m.window, gainDiff);
   ++*k;
 }
 
@@ -178,48 +173,27 @@ inline void PostDivisors(ChunkMix& m, int begin, int end, double* divisor) {
   m.gainDiff = gainDiff;
 }
 
-// Whether every frame of the run is metered, in the automatic match with the window full, and
-// MatchFollow takes each frame's own ratio for its gain difference: every ratio counts, no
-// check of the rule falls within the run, and no ratio lies under the lowest the rule allows
-// after the one before (the gain difference itself before the first). Then PostSteadyRun may
-// stand for the run's steps.
-inline bool SteadyAutomaticRun(const ChunkMix& m, int begin, int end) {
+// Whether every frame of the run is metered, in the automatic match with the post-FX meter's
+// window full, and the run ends within the rule's current step: then every frame's gain
+// difference is the step's, and AutomaticRun may stand for the run's steps.
+inline bool WithinAutomaticStep(const ChunkMix& m, int begin, int end) {
   const MatchFollow& f = *m.follow;
   const int n = end - begin;
-  if (m.match != kMatchAuto || m.count < m.window || f.mCount + n >= f.mInterval) return false;
+  if (m.match != kMatchAuto || m.count < m.window || f.mFrames + n >= f.mStepFrames) return false;
+  if (m.allMetered) return true;
+  // Eight flags a step.
+  const unsigned char* flags = m.flags + begin;
+  constexpr uint64_t kEvery = 0x0101010101010101ull * kChunkMetered;
+  uint64_t all = kEvery;
   int j = 0;
-  if (!m.allMetered) {
-    // Eight flags a step.
-    const unsigned char* flags = m.flags + begin;
-    constexpr uint64_t kEvery = 0x0101010101010101ull * kChunkMetered;
-    uint64_t all = kEvery;
-    for (; j + 8 <= n; j += 8) {
-      uint64_t word;
-      std::memcpy(&word, flags + j, sizeof word);
-      all &= word;
-    }
-    unsigned char tail = kChunkMetered;
-    for (; j < n; ++j) tail &= flags[j];
-    if ((all & kEvery) != kEvery || !tail) return false;
+  for (; j + 8 <= n; j += 8) {
+    uint64_t word;
+    std::memcpy(&word, flags + j, sizeof word);
+    all &= word;
   }
-  // Each ratio against the lowest after the one before: a NaN (a ratio that does not count)
-  // fails the comparison.
-  const double* ratio = m.ratio + m.metered;
-  const double step = f.mFallOpen ? f.mFallStep : 1.0;
-  if (!(ratio[0] >= m.gainDiff * step)) return false;
-  const V2 s{step, step};
-  // Four ratios a step, each pair against the pair one frame before it. SSE2 masks, as GCC
-  // turns its own vector comparisons ANDed across a loop into scalar selects.
-  const auto pairTaken = [&](int i) {
-    return _mm_cmpge_pd(Load2(ratio + i), Load2(ratio + i - 1) * s);
-  };
-  __m128d taken = _mm_castsi128_pd(_mm_set1_epi64x(-1));
-  j = 1;
-  for (; j + 4 <= n; j += 4) taken = _mm_and_pd(taken, _mm_and_pd(pairTaken(j), pairTaken(j + 2)));
-  for (; j + 2 <= n; j += 2) taken = _mm_and_pd(taken, pairTaken(j));
-  bool steady = _mm_movemask_pd(taken) == 3;
-  for (; j < n; ++j) steady = steady && ratio[j] >= ratio[j - 1] * step;
-  return steady;
+  unsigned char tail = kChunkMetered;
+  for (; j < n; ++j) tail &= flags[j];
+  return (all & kEvery) == kEvery && tail;
 }
 
 // MixFrame's division of frames j and j + 1 of both channels of the post-FX side by g, bit for
@@ -244,20 +218,45 @@ inline void PostOverFrame(ChunkMix& m, int j, double g) {
   m.out[1][j] = std::isfinite(v[1]) ? v[1] : 0.0;
 }
 
-// MatchFrame and MixFrame of each frame of a steady run in kMixPost without a ramp, bit for
-// bit: the divisor of a frame is its ratio, floored.
-inline void PostSteadyRun(ChunkMix& m, int begin, int end) {
-  const double* ratio = m.ratio + m.metered - begin;
-  const V2 floor{kMinLinear, kMinLinear};
+// MatchFrame and MixFrame of each frame of a run within one step of the rule, in kMixPost
+// without a ramp, bit for bit: every frame divided by the step's gain, and the levels taken
+// into the step's extremes (their order changes nothing), two frames a step.
+inline void AutomaticRun(ChunkMix& m, int begin, int end) {
+  MatchFollow& f = *m.follow;
+  const double* pre = m.preLevel + m.metered - begin;
+  const double* post = m.postLevel + m.metered - begin;
+  const double g = FlooredGain(f.mGain);
   int j = begin;
-  for (; j + 2 <= end; j += 2) {
-    // MAXPD is q > floor ? q : floor lane by lane, NaN included, in one instruction.
-    PostOverPair(m, j, _mm_max_pd(Load2(ratio + j), floor));
+  if (f.mFrames == 0) {
+    f.mPMin = f.mPMax = post[j];
+    f.mQMin = f.mQMax = pre[j];
   }
-  if (j < end) PostOverFrame(m, j, FlooredGain(ratio[j]));
-  m.gainDiff = ratio[end - 1];
+  V2 pMin{f.mPMin, f.mPMin}, pMax{f.mPMax, f.mPMax}, qMin{f.mQMin, f.mQMin},
+      qMax{f.mQMax, f.mQMax};
+  for (; j + 2 <= end; j += 2) {
+    const __m128d p = Load2(post + j), q = Load2(pre + j);
+    pMin = _mm_min_pd(p, pMin);
+    pMax = _mm_max_pd(p, pMax);
+    qMin = _mm_min_pd(q, qMin);
+    qMax = _mm_max_pd(q, qMax);
+    PostOverPair(m, j, V2{g, g});
+  }
+  double pLo = std::fmin(pMin[0], pMin[1]), pHi = std::fmax(pMax[0], pMax[1]);
+  double qLo = std::fmin(qMin[0], qMin[1]), qHi = std::fmax(qMax[0], qMax[1]);
+  if (j < end) {
+    pLo = std::fmin(pLo, post[j]);
+    pHi = std::fmax(pHi, post[j]);
+    qLo = std::fmin(qLo, pre[j]);
+    qHi = std::fmax(qHi, pre[j]);
+    PostOverFrame(m, j, g);
+  }
+  f.mPMin = pLo;
+  f.mPMax = pHi;
+  f.mQMin = qLo;
+  f.mQMax = qHi;
+  f.mFrames += end - begin;
+  m.gainDiff = f.mGain;
   m.metered += end - begin;
-  m.follow->mCount += end - begin;
 }
 
 // MatchFrame and MixFrame of each frame in kMixPost without a ramp, bit for bit, in place of
@@ -271,12 +270,12 @@ void MixChunk<kMixPost, false, false>(ChunkMix& m) {
   const MatchFollow& f = *m.follow;
   for (int begin = 0, end = 0; begin < m.n; begin = end) {
     end = m.n - begin < kRun ? m.n : begin + kRun;
-    // A run ends before the rule's next check, so the frames before it may still be steady;
-    // the check's own frame is a run of one.
-    const int beforeCheck = begin + std::max(1, f.mInterval - f.mCount - 1);
-    if (m.match == kMatchAuto && beforeCheck < end) end = beforeCheck;
-    if (SteadyAutomaticRun(m, begin, end)) {
-      PostSteadyRun(m, begin, end);
+    // A run ends before the frame that ends the rule's step, so its frames share one gain;
+    // that frame is a run of one.
+    const int beforeStepEnd = begin + std::max(1, f.mStepFrames - f.mFrames - 1);
+    if (m.match == kMatchAuto && beforeStepEnd < end) end = beforeStepEnd;
+    if (WithinAutomaticStep(m, begin, end)) {
+      AutomaticRun(m, begin, end);
       continue;
     }
     PostDivisors(m, begin, end, divisor);
@@ -376,24 +375,6 @@ inline double HeldMax(double held, const double* level, int n) {
   double max = std::max(lanes[0], lanes[1]);
   for (; m < n; ++m) max = std::max(max, level[m]);
   return max;
-}
-
-// Each frame's MatchFollow::Ratio of its two levels, two frames to a division, bit for bit.
-inline void LevelRatios(const double* preLevel, const double* postLevel, double* ratio, int n) {
-  const V2 silence{kSilenceLevel, kSilenceLevel};
-  const V2 mute{MatchFollow::kMuteRatio, MatchFollow::kMuteRatio};
-  const V2 none{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
-  int k = 0;
-  for (; k + 2 <= n; k += 2) {
-    const V2 post{postLevel[k], postLevel[k + 1]};
-    const V2 pre{preLevel[k], preLevel[k + 1]};
-    const V2 q = post / pre;
-    const auto counts = (pre > silence) & (post > silence) & (post >= pre * mute);
-    const V2 r = counts ? q : none;
-    ratio[k] = r[0];
-    ratio[k + 1] = r[1];
-  }
-  if (k < n) ratio[k] = MatchFollow::Ratio(preLevel[k], postLevel[k]);
 }
 
 // The sender's output in the normal state, equal bit for bit to each frame's samples times

@@ -1,15 +1,26 @@
 #pragma once
-// How the automatic match's gain difference follows the ratio of the two meters, post-FX level
-// over pre-FX level. The meters see the chain at different times (a latency not compensated,
-// a meter just cleared, programme starting after silence), and the gain divides the post-FX
-// side, so a ratio read too low lifts the output. The rule:
-// - the ratio counts only while both levels are above the silence level and the post-FX level
-//   lies no more than 40 dB under the pre-FX level (a chain that mutes is not compensated);
-//   on every other frame, and until the post-FX meter's window is full, the gain holds;
-// - a ratio above the gain is taken at once (the output only gets quieter);
-// - the gain falls toward a lower ratio by at most kFallDbPerSecond, and only while both the
-//   ratio and the pre-FX level have stayed steady over the last check interval: while a meter
-//   is still catching up with an onset, the ratio rises, and the gain waits for it.
+// How the automatic match's gain difference follows the two meters, post-FX level P over
+// pre-FX level Q. The meters see the chain at different times (a latency not compensated or
+// a little off, a meter just cleared or draining, programme starting after silence), and the
+// gain divides the post-FX side, so a ratio read too low lifts the output.
+//
+// Through a chain of constant gain c whose output is d frames off the pre-FX side, the
+// post-FX meter reads c times the pre-FX meter d frames earlier or later. So over any span of
+// frames at least d long, min P / max Q <= c <= max P / min Q: each span brackets the gain,
+// whatever the programme does. The rule:
+// - the levels are gathered in steps of kStepSeconds; the last frame of each step and spans
+//   of 1, kMidSteps and kLongSteps steps (2.5, 25 and 100 ms) bracket the gain, each while both sides sound throughout it
+//   and the post-FX side lies no more than 40 dB under the pre-FX side (a chain that mutes is
+//   not compensated);
+// - the span in use is the shortest whose brackets of the last second agree (the largest
+//   lower bound under the smallest upper bound): one at least as long as the misalignment;
+// - the trusted gain moves, every check interval, to the smallest upper bound of the last
+//   second in that span, while that bound is steady: its two half seconds agree within
+//   kFallDb (a meter draining after a mute falls faster) and it has not risen by more than
+//   kRiseDb (a meter catching up after a mute or an onset rises), and the pre-FX level has
+//   not risen by more than kPreRiseDb from the first half to the second;
+// - each step's gain is the larger of the trusted gain and the last span's lower bound: a
+//   chain that got louder is taken at once, a misalignment's swing is not.
 // One step serves the frame-by-frame path and the chunk kernels alike, so both give the same
 // bits. Plain data; [audio], mutex held, except Init.
 #include <cmath>
@@ -18,68 +29,256 @@
 #include "engine/dsp/levels.h"
 
 struct MatchFollow {
-  static constexpr double kFallDbPerSecond = 6.0;
-  // A level or ratio that rises faster than this over a check interval is still settling.
-  static constexpr double kSteadyDbPerSecond = 0.5;
-  static constexpr double kCheckSeconds = 0.02;
+  static constexpr double kStepSeconds = 0.0025;
+  static constexpr int kMidSteps = 10;
+  static constexpr int kLongSteps = 40;
+  // Spans: the step's last frame alone, one step, kMidSteps and kLongSteps steps.
+  static constexpr int kNumSpans = 4;
+  // Steps per check interval (20 ms), and check intervals the trusted gain looks back over.
+  static constexpr int kStepsPerCheck = 8;
+  static constexpr int kHistory = 50;
+  static constexpr int kHalf = kHistory / 2;
+  // Intervals of each half that must hold a bracket, so a second mostly of silence moves
+  // nothing.
+  static constexpr int kMinPerHalf = 10;
+  // The steadiness of the upper bound, half second against half second: a fall of at most
+  // kFallDb and a rise of at most kRiseDb, each also at most a share of what the post-FX
+  // meter drains in half a second, so a slow meter's drain or recovery is not steady either.
+  static constexpr double kFallDb = 0.5;
+  static constexpr double kRiseDb = 0.1;
+  static constexpr double kFallShareOfDrain = 0.5;
+  static constexpr double kRiseShareOfDrain = 0.1;
+  static constexpr double kPreRiseDb = 3.0;
+  // Brackets of one second agree within this (0.01 dB), for levels that are exact multiples.
+  static constexpr double kAgreeDb = 0.01;
   // 40 dB: a post-FX level further under the pre-FX level is a mute, not a gain to match.
   static constexpr double kMuteRatio = 0.01;
 
-  // Set by Init from the sample rate.
-  double mFallStep = 1.0;    // the largest fall of one frame, as a factor
-  double mSteadyRise = 1.0;  // the largest rise over one interval that still counts as steady
-  int mInterval = 1;         // frames per check
+  // Set by Init.
+  int mStepFrames = 1;
+  double mFall = 1.0, mRise = 1.0, mPreRise = 1.0, mAgree = 1.0;  // the dB limits as factors
 
-  int mCount = 0;            // frames that counted since the last check
-  double mLastRatio = 0.0;   // the ratio at the last check; 0.0: none since the match held
-  double mLastLevel = 0.0;   // the pre-FX level at the last check
-  bool mFallOpen = false;    // the last check found both steady
+  double mTrusted = 1.0;  // the trusted gain
+  double mGain = 1.0;     // the gain of the current step
+  int mSpan = kNumSpans - 1;  // the span in use
 
-  // [any], mutex held.
-  void Init(double sampleRate) {
-    mFallStep = std::exp(-kFallDbPerSecond / sampleRate * 0.11512925464970228);
-    mSteadyRise = std::exp(kSteadyDbPerSecond * kCheckSeconds * 0.11512925464970228);
-    mInterval = static_cast<int>(kCheckSeconds * sampleRate);
-    if (mInterval < 1) mInterval = 1;
-    Reset();
+  // The current step's extremes.
+  int mFrames = 0;
+  double mPMin = 0.0, mPMax = 0.0, mQMin = 0.0, mQMax = 0.0;
+  double mPLast = 0.0, mQLast = 0.0;  // the step's last frame
+  // The last kLongSteps steps' extremes, the oldest at mNextStep.
+  double mStepPMin[kLongSteps] = {}, mStepPMax[kLongSteps] = {};
+  double mStepQMin[kLongSteps] = {}, mStepQMax[kLongSteps] = {};
+  int mNextStep = 0;
+  int mSteps = 0;  // steps since the history was forgotten, up to kLongSteps
+  double mLower[kNumSpans] = {};  // each span's last lower bound; 0.0: none
+
+  // The current check interval: each span's smallest upper and largest lower bound (0.0:
+  // none) and the pre-FX level's highest.
+  int mCheckSteps = 0;
+  double mUpper[kNumSpans] = {}, mLowest[kNumSpans] = {}, mPreHigh = 0.0;
+  // The last kHistory check intervals, the oldest at mNextCheck.
+  double mHistUpper[kNumSpans][kHistory] = {};
+  double mHistLower[kNumSpans][kHistory] = {};
+  double mHistPre[kHistory] = {};
+  int mNextCheck = 0;
+
+  // [any], mutex held. integrationSeconds: the post-FX meter's integration time.
+  void Init(double sampleRate, double integrationSeconds) {
+    mStepFrames = static_cast<int>(kStepSeconds * sampleRate);
+    if (mStepFrames < 1) mStepFrames = 1;
+    // A one-pole meter of integration time T drains 10 / (1.3 T) dB a second.
+    const double drainHalfDb = 0.5 * 10.0 / (1.3 * integrationSeconds);
+    mFall = DbFactor(std::fmin(kFallDb, kFallShareOfDrain * drainHalfDb));
+    mRise = DbFactor(std::fmin(kRiseDb, kRiseShareOfDrain * drainHalfDb));
+    mPreRise = DbFactor(kPreRiseDb);
+    mAgree = DbFactor(kAgreeDb);
+    Forget();
   }
 
-  // Forgets the checks: the gain may fall again only after a whole steady interval.
-  void Reset() {
-    mCount = 0;
-    mLastRatio = 0.0;
-    mLastLevel = 0.0;
-    mFallOpen = false;
+  // Starts from trusted (the gain in force when the match takes over or is set from outside),
+  // with no history.
+  void Reset(double trusted) {
+    mTrusted = trusted;
+    Forget();
   }
 
-  // A known step of the levels (a gain the plug-in itself changed): the checks see the levels
+  // The gain set from outside (a restored session, automation): trusted from here on.
+  void Trust(double gain) {
+    mTrusted = gain;
+    mGain = mLower[mSpan] > gain ? mLower[mSpan] : gain;
+  }
+
+  // Forgets the history (the meters were cleared): the trusted gain moves again only after a
+  // second of brackets.
+  void Forget() {
+    mGain = mTrusted;
+    mSpan = kNumSpans - 1;
+    ClearStep();
+    mNextStep = mSteps = 0;
+    for (int s = 0; s < kNumSpans; ++s) mLower[s] = 0.0;
+    ClearCheck();
+    for (int s = 0; s < kNumSpans; ++s)
+      for (int i = 0; i < kHistory; ++i) mHistUpper[s][i] = mHistLower[s][i] = 0.0;
+    for (double& pre : mHistPre) pre = 0.0;
+    mNextCheck = 0;
+  }
+
+  // A known step of the levels (a gain the plug-in itself changed): the rule sees the levels
   // as if it had always been there.
   void Scale(double ratioFactor, double levelFactor) {
-    mLastRatio *= ratioFactor;
-    mLastLevel *= levelFactor;
+    const double postFactor = ratioFactor * levelFactor;
+    mTrusted *= ratioFactor;
+    mGain *= ratioFactor;
+    mPMin *= postFactor;
+    mPMax *= postFactor;
+    mQMin *= levelFactor;
+    mQMax *= levelFactor;
+    mPLast *= postFactor;
+    mQLast *= levelFactor;
+    for (int i = 0; i < kLongSteps; ++i) {
+      mStepPMin[i] *= postFactor;
+      mStepPMax[i] *= postFactor;
+      mStepQMin[i] *= levelFactor;
+      mStepQMax[i] *= levelFactor;
+    }
+    for (int s = 0; s < kNumSpans; ++s) {
+      mLower[s] *= ratioFactor;
+      mUpper[s] *= ratioFactor;
+      mLowest[s] *= ratioFactor;
+      for (int i = 0; i < kHistory; ++i) {
+        mHistUpper[s][i] *= ratioFactor;
+        mHistLower[s][i] *= ratioFactor;
+      }
+    }
+    mPreHigh *= levelFactor;
+    for (double& pre : mHistPre) pre *= levelFactor;
   }
 
-  // The ratio of one metered frame's levels, or NaN when the match must hold on it.
-  static double Ratio(double preLevel, double postLevel) {
-    const bool counts = preLevel > kSilenceLevel && postLevel > kSilenceLevel &&
-                        postLevel >= preLevel * kMuteRatio;
-    return counts ? postLevel / preLevel : std::numeric_limits<double>::quiet_NaN();
-  }
-
-  // One metered frame: ratio from Ratio (NaN: hold), preLevel the pre-FX meter's level.
-  void Step(double ratio, double preLevel, double* gainDiff) {
-    if (std::isnan(ratio)) {
-      Reset();
+  // One metered frame: the two meters' levels and whether the post-FX meter's window is full.
+  // The frame's gain difference is the step's.
+  void Step(double preLevel, double postLevel, bool windowFull, double* gainDiff) {
+    if (!windowFull) {
+      Forget();
+      *gainDiff = mTrusted;
       return;
     }
-    if (++mCount >= mInterval) {
-      mCount = 0;
-      mFallOpen = mLastRatio > 0.0 && !(ratio > mLastRatio * mSteadyRise) &&
-                  !(preLevel > mLastLevel * mSteadyRise);
-      mLastRatio = ratio;
-      mLastLevel = preLevel;
-    }
-    const double lowest = mFallOpen ? *gainDiff * mFallStep : *gainDiff;
-    *gainDiff = ratio > lowest ? ratio : lowest;
+    *gainDiff = mGain;
+    Take(preLevel, postLevel);
+    if (++mFrames == mStepFrames) EndStep();
   }
+
+  // A frame's levels into the current step's extremes.
+  void Take(double preLevel, double postLevel) {
+    mPLast = postLevel;
+    mQLast = preLevel;
+    if (mFrames == 0) {
+      mPMin = mPMax = postLevel;
+      mQMin = mQMax = preLevel;
+      return;
+    }
+    mPMin = postLevel < mPMin ? postLevel : mPMin;
+    mPMax = postLevel > mPMax ? postLevel : mPMax;
+    mQMin = preLevel < mQMin ? preLevel : mQMin;
+    mQMax = preLevel > mQMax ? preLevel : mQMax;
+  }
+
+  // The end of a step: each span's bracket, the step's gain, and at the end of an interval
+  // the check.
+  void EndStep() {
+    mStepPMin[mNextStep] = mPMin;
+    mStepPMax[mNextStep] = mPMax;
+    mStepQMin[mNextStep] = mQMin;
+    mStepQMax[mNextStep] = mQMax;
+    if (++mNextStep == kLongSteps) mNextStep = 0;
+    if (mSteps < kLongSteps) ++mSteps;
+    if (mQMax > mPreHigh) mPreHigh = mQMax;
+    static constexpr int kSpanSteps[kNumSpans] = {1, 1, kMidSteps, kLongSteps};
+    // The last frame first: its own bracket, the ratio itself.
+    double pMin = mPLast, qMin = mQLast, pMax = mPLast, qMax = mQLast;
+    for (int s = 0, n = 0; s < kNumSpans; ++s) {
+      // Extend the last span by the steps before it.
+      for (; s > 0 && n < kSpanSteps[s] && n < mSteps; ++n) {
+        const int i = (mNextStep + kLongSteps - 1 - n) % kLongSteps;
+        pMin = std::fmin(pMin, mStepPMin[i]);
+        pMax = std::fmax(pMax, mStepPMax[i]);
+        qMin = std::fmin(qMin, mStepQMin[i]);
+        qMax = std::fmax(qMax, mStepQMax[i]);
+      }
+      mLower[s] = 0.0;
+      if (s > 0 && n < kSpanSteps[s]) continue;
+      if (!(qMin > kSilenceLevel && pMin > kSilenceLevel && pMax >= qMin * kMuteRatio)) continue;
+      mLower[s] = pMin / qMax;
+      const double upper = pMax / qMin;
+      if (mUpper[s] == 0.0 || upper < mUpper[s]) mUpper[s] = upper;
+      if (mLower[s] > mLowest[s]) mLowest[s] = mLower[s];
+    }
+    ClearStep();
+    if (++mCheckSteps == kStepsPerCheck) Check();
+    mGain = mLower[mSpan] > mTrusted ? mLower[mSpan] : mTrusted;
+  }
+
+  // The end of a check interval: into the history; the span in use and the trusted gain
+  // move by the last second.
+  void Check() {
+    for (int s = 0; s < kNumSpans; ++s) {
+      mHistUpper[s][mNextCheck] = mUpper[s];
+      mHistLower[s][mNextCheck] = mLowest[s];
+    }
+    mHistPre[mNextCheck] = mPreHigh;
+    if (++mNextCheck == kHistory) mNextCheck = 0;
+    ClearCheck();
+    double upper[2], pre[2];
+    int span = kNumSpans;
+    for (int s = 0; s < kNumSpans && span == kNumSpans; ++s) {
+      if (Summary(s, upper, pre) && Agree(s, upper)) span = s;
+    }
+    if (span == kNumSpans) {
+      span = kNumSpans - 1;
+      if (!Summary(span, upper, pre)) return;
+    }
+    mSpan = span;
+    const double target = upper[0] < upper[1] ? upper[0] : upper[1];
+    const bool steady = upper[1] <= upper[0] * mRise && upper[0] <= upper[1] * mFall &&
+                        pre[1] <= pre[0] * mPreRise && pre[0] <= pre[1] * mPreRise;
+    if (steady) mTrusted = target;
+  }
+
+  // Span s over the last second: each half's smallest upper bound and the pre-FX level's
+  // highest; false when a half holds too few brackets.
+  bool Summary(int s, double* upper, double* pre) const {
+    int counted[2] = {0, 0};
+    upper[0] = upper[1] = std::numeric_limits<double>::infinity();
+    pre[0] = pre[1] = 0.0;
+    for (int k = 0; k < kHistory; ++k) {
+      const int i = (mNextCheck + k) % kHistory;
+      const double u = mHistUpper[s][i];
+      if (!(u > 0.0)) continue;
+      const int half = k < kHalf ? 0 : 1;
+      ++counted[half];
+      upper[half] = std::fmin(upper[half], u);
+      pre[half] = std::fmax(pre[half], mHistPre[i]);
+    }
+    return counted[0] >= kMinPerHalf && counted[1] >= kMinPerHalf;
+  }
+
+  // Whether span s's brackets of the last second hold one gain.
+  bool Agree(int s, const double* upper) const {
+    double lower = 0.0;
+    for (int i = 0; i < kHistory; ++i) lower = std::fmax(lower, mHistLower[s][i]);
+    return lower <= std::fmin(upper[0], upper[1]) * mAgree;
+  }
+
+  void ClearStep() {
+    mFrames = 0;
+    mPMin = mPMax = mQMin = mQMax = mPLast = mQLast = 0.0;
+  }
+
+  void ClearCheck() {
+    mCheckSteps = 0;
+    for (int s = 0; s < kNumSpans; ++s) mUpper[s] = mLowest[s] = 0.0;
+    mPreHigh = 0.0;
+  }
+
+  static double DbFactor(double db) { return std::exp(db * 0.11512925464970228); }
 };

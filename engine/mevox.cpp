@@ -107,11 +107,12 @@ Mevox::~Mevox() {
 void Mevox::InitMeters() {
   mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
   mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
+  // The rule's steadiness goes by how fast the post-FX meter drains; its trusted gain stays.
+  mMatchFollow.Init(mSampleRate, LoudnessMeter::IntegrationTime(mRmsWindowMs / 1000.0, mMeasureMode));
 }
 
 void Mevox::InitRateDependent() {
   InitMeters();
-  mMatchFollow.Init(mSampleRate);
   mDisplayInterval = static_cast<int>(kDisplayIntervalMs * 0.001 * mSampleRate);
   mDisplayCounter = 0;
   mLatencyDetector.Reset(mBlockSize);

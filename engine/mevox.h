@@ -338,6 +338,7 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
 
   // The automatic match's rule and where it stands.
   MatchFollow mMatchFollow;
+  bool mStoringGainDiff = false;  // StoreGainDiff's own change of GainDiff_store runs
 
   // ---- measurement, meters, delay ----
   bool mMeasuringLatency = false;
@@ -360,7 +361,6 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
     double meterIn[4][kReceiverChunk];  // metered frames: pre-FX ch0, ch1, post-FX ch0, ch1
     double preLevel[kReceiverChunk];    // the two meters' levels after each metered frame
     double postLevel[kReceiverChunk];
-    double ratio[kReceiverChunk];       // automatic match: post-FX over pre-FX level
     double pre[2][kReceiverChunk];      // every frame's pre-FX sample (kNoPreSample: none)
     unsigned char flags[kReceiverChunk];  // per frame: has a pre-FX sample, is metered
     FrameGains gains;                   // what went with every frame of the chunk

@@ -138,7 +138,10 @@ void Mevox::HandleParameter(int id) {
     }
     case kGainDiffStore:
       mGainDiffDb = ParamReal(id);
+      // The automatic match's own store leaves the gain in force as it is.
+      if (mStoringGainDiff) return;
       mGainDiff = DbToLinear(mGainDiffDb);
+      if (mMatchMode == kMatchAuto) mMatchFollow.Trust(mGainDiff);
       return;
     case kPreGainDiffStore:
       mPreGainDiffDb = ParamReal(id);
@@ -198,12 +201,12 @@ void Mevox::HandleParameter(int id) {
 }
 
 void Mevox::EnterMatchMode(int previous) {
-  if (mMatchMode == kMatchAuto) mMatchFollow.Reset();
+  if (mMatchMode == kMatchAuto) mMatchFollow.Reset(mGainDiff);
   if (previous == kMatchAuto && mMatchMode == kMatchManual) {
-    // The manual match plays what GainDiff_store shows: the automatic match's last gain
-    // difference, unless storing it is off (or a restore brings its own).
+    // The automatic match's last gain difference stays in force, stored or not, so the
+    // output keeps its level; GainDiff_store shows it unless storing is off (a restore
+    // brings its own).
     if (!mRestoringState && mDisableStoreGainDiff == 0 && mLinkChannel > 0) StoreGainDiff();
-    mGainDiff = DbToLinear(mGainDiffDb);
   } else if (previous == kMatchGainStage) {
     // Gain stage played at 1.0: the stored gain difference comes back with either match.
     mGainDiff = DbToLinear(mGainDiffDb);

@@ -109,7 +109,9 @@ void Mevox::StoreGainDiff() {
   const double db = LinearToDb(mGainDiff);
   if (mGainDiffDb == db) return;
   mGainDiffDb = db;
+  mStoringGainDiff = true;
   SetParameterFromGUI(kGainDiffStore, ParamAt(kGainDiffStore)->NormalizeValue(db));
+  mStoringGainDiff = false;
 }
 
 void Mevox::UpdateDisplays() {

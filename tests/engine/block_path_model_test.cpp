@@ -117,7 +117,7 @@ struct PairModel {
       inverse = 1.0;
       if (x.mInverseMatch != 0 && x.mABFX == 1) {
         inverse = gainDiff;
-        if (match == kMatchAuto) inverse *= Floored(drive) / metered.drive;
+        if (match == kMatchAuto) inverse = follow.mTrusted * (Floored(drive) / metered.drive);
       }
       handedGainDiff = match == kMatchManual ? Floored(gainDiff) : 0.0;
       state = x.mActive == 0 ? kLinkBypass : kLinkNormal;
@@ -184,8 +184,7 @@ struct PairModel {
         if (gainStage) {
           postDiff = postLevel / q;
         } else if (match == kMatchAuto) {
-          follow.Step(postMeter.WindowFull() ? MatchFollow::Ratio(preLevel, postLevel) : NAN,
-                      preLevel, &gainDiff);
+          follow.Step(preLevel, postLevel, postMeter.WindowFull(), &gainDiff);
           postDiff = 1.0;
         } else {
           postDiff = p / q / Floored(gainDiff);
@@ -335,9 +334,11 @@ void RunScenario(const Scenario& c, int block) {
     MevoxInternals x = Internals(r);
     if (periodic) model.gainDiff = x.mGainDiff;
     ASSERT_TRUE(SameBits(x.mGainDiff, model.gainDiff));
-    ASSERT_EQ(x.mMatchFollow.mCount, model.follow.mCount);
-    ASSERT_EQ(x.mMatchFollow.mFallOpen, model.follow.mFallOpen);
-    ASSERT_TRUE(SameBits(x.mMatchFollow.mLastRatio, model.follow.mLastRatio));
+    ASSERT_EQ(x.mMatchFollow.mFrames, model.follow.mFrames);
+    ASSERT_TRUE(SameBits(x.mMatchFollow.mTrusted, model.follow.mTrusted));
+    ASSERT_TRUE(SameBits(x.mMatchFollow.mGain, model.follow.mGain));
+    ASSERT_TRUE(SameBits(x.mMatchFollow.mPMin, model.follow.mPMin));
+    ASSERT_TRUE(SameBits(x.mMatchFollow.mQMax, model.follow.mQMax));
     ASSERT_TRUE(SameBits(x.mPreLoudness, model.preLevel));
     ASSERT_TRUE(SameBits(x.mPostLoudness, model.postLevel));
     ASSERT_TRUE(SameBits(x.mPreMaxLoudness, model.preMax));

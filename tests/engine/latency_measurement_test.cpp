@@ -147,6 +147,8 @@ double GainDiffDbAfter(bool measure, int mode) {
   // Max Peak: a window that the hold-off after a measurement outlasts, so read later.
   if (mode == kMaxPeak) rig.Render(4096);
   while (!Internals(r).mPostMeter.WindowFull()) rig.Render(512);
+  // The automatic match trusts a gain after a second of the meters' brackets.
+  rig.Render(72000);
   return LinearToDb(r.GainDiff());
 }
 

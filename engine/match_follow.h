@@ -37,10 +37,13 @@ struct MatchFollow {
   // Steps per check interval (20 ms), and check intervals the trusted gain looks back over.
   static constexpr int kStepsPerCheck = 8;
   static constexpr int kHistory = 50;
-  static constexpr int kHalf = kHistory / 2;
-  // Intervals of each half that must hold a bracket, so a second mostly of silence moves
-  // nothing.
-  static constexpr int kMinPerHalf = 10;
+  // The second in parts: the bounds are steady when every part's agree. (Four: the pre-FX
+  // level compares the first two with the last two.)
+  static constexpr int kParts = 4;
+  // A part's share of intervals that must hold a bracket, so a second mostly of silence
+  // moves nothing; and the intervals the rule needs after its history was forgotten.
+  static constexpr double kMinShare = 0.4;
+  static constexpr int kMinChecks = 12;
   // The steadiness of the upper bound, half second against half second: a fall of at most
   // kFallDb and a rise of at most kRiseDb, each also at most a share of what the post-FX
   // meter drains in half a second, so a slow meter's drain or recovery is not steady either.
@@ -82,6 +85,7 @@ struct MatchFollow {
   double mHistLower[kNumSpans][kHistory] = {};
   double mHistPre[kHistory] = {};
   int mNextCheck = 0;
+  int mChecks = 0;  // intervals since the history was forgotten, up to kHistory
 
   // [any], mutex held. integrationSeconds: the post-FX meter's integration time.
   void Init(double sampleRate, double integrationSeconds) {
@@ -121,7 +125,7 @@ struct MatchFollow {
     for (int s = 0; s < kNumSpans; ++s)
       for (int i = 0; i < kHistory; ++i) mHistUpper[s][i] = mHistLower[s][i] = 0.0;
     for (double& pre : mHistPre) pre = 0.0;
-    mNextCheck = 0;
+    mNextCheck = mChecks = 0;
   }
 
   // A known step of the levels (a gain the plug-in itself changed): the rule sees the levels
@@ -227,8 +231,9 @@ struct MatchFollow {
     }
     mHistPre[mNextCheck] = mPreHigh;
     if (++mNextCheck == kHistory) mNextCheck = 0;
+    if (mChecks < kHistory) ++mChecks;
     ClearCheck();
-    double upper[2], pre[2];
+    double upper[kParts], pre[kParts];
     int span = kNumSpans;
     for (int s = 0; s < kNumSpans && span == kNumSpans; ++s) {
       if (Summary(s, upper, pre) && Agree(s, upper)) span = s;
@@ -238,35 +243,60 @@ struct MatchFollow {
       if (!Summary(span, upper, pre)) return;
     }
     mSpan = span;
-    const double target = upper[0] < upper[1] ? upper[0] : upper[1];
-    const bool steady = upper[1] <= upper[0] * mRise && upper[0] <= upper[1] * mFall &&
-                        pre[1] <= pre[0] * mPreRise && pre[0] <= pre[1] * mPreRise;
-    if (steady) mTrusted = target;
+    // Steady: each part's smallest upper bound within the tolerance of the others, a rise's
+    // when the oldest part holds the smallest; and the pre-FX level not moving one way
+    // through the second (its highest rising or falling from part to part) by more than
+    // kPreRiseDb from the first half to the second. Programme that only grows or decays
+    // (a crescendo, the release after the last note) reads a ratio off by its slope times a
+    // misalignment longer than the span, and reads it steadily.
+    int lowest = 0;
+    double highest = upper[0];
+    bool rising = true, falling = true;
+    for (int k = 1; k < kParts; ++k) {
+      if (upper[k] < upper[lowest]) lowest = k;
+      highest = std::fmax(highest, upper[k]);
+      rising = rising && pre[k] > pre[k - 1];
+      falling = falling && pre[k] < pre[k - 1];
+    }
+    const double target = upper[lowest];
+    const double first = std::fmax(pre[0], pre[1]), second = std::fmax(pre[2], pre[3]);
+    const bool preSteady =
+        !(rising || falling) || (second <= first * mPreRise && first <= second * mPreRise);
+    if (highest <= target * (lowest == 0 ? mRise : mFall) && preSteady) mTrusted = target;
   }
 
-  // Span s over the last second: each half's smallest upper bound and the pre-FX level's
-  // highest; false when a half holds too few brackets.
+  // Span s over the last second: each part's smallest upper bound and the pre-FX level's
+  // highest; false when a part holds too few brackets.
   bool Summary(int s, double* upper, double* pre) const {
-    int counted[2] = {0, 0};
-    upper[0] = upper[1] = std::numeric_limits<double>::infinity();
-    pre[0] = pre[1] = 0.0;
-    for (int k = 0; k < kHistory; ++k) {
-      const int i = (mNextCheck + k) % kHistory;
+    // Since the history was forgotten, the intervals there are.
+    const int n = mChecks < kHistory ? mChecks : kHistory;
+    if (n < kMinChecks) return false;
+    int counted[kParts] = {};
+    for (int k = 0; k < kParts; ++k) {
+      upper[k] = std::numeric_limits<double>::infinity();
+      pre[k] = 0.0;
+    }
+    for (int k = 0; k < n; ++k) {
+      const int i = (mNextCheck + kHistory - n + k) % kHistory;
       const double u = mHistUpper[s][i];
       if (!(u > 0.0)) continue;
-      const int half = k < kHalf ? 0 : 1;
-      ++counted[half];
-      upper[half] = std::fmin(upper[half], u);
-      pre[half] = std::fmax(pre[half], mHistPre[i]);
+      const int part = k * kParts / n;
+      ++counted[part];
+      upper[part] = std::fmin(upper[part], u);
+      pre[part] = std::fmax(pre[part], mHistPre[i]);
     }
-    return counted[0] >= kMinPerHalf && counted[1] >= kMinPerHalf;
+    // Each part at least kMinShare of its intervals.
+    for (int k = 0; k < kParts; ++k)
+      if (counted[k] * kParts < n * kMinShare) return false;
+    return true;
   }
 
   // Whether span s's brackets of the last second hold one gain.
   bool Agree(int s, const double* upper) const {
-    double lower = 0.0;
+    double lower = 0.0, least = upper[0];
     for (int i = 0; i < kHistory; ++i) lower = std::fmax(lower, mHistLower[s][i]);
-    return lower <= std::fmin(upper[0], upper[1]) * mAgree;
+    for (int k = 1; k < kParts; ++k) least = std::fmin(least, upper[k]);
+    return lower <= least * mAgree;
   }
 
   void ClearStep() {

@@ -421,16 +421,8 @@ inline void Mevox::MeterKnownStep(const FrameGains& gains) {
   if (gains.inverse != was.inverse || gains.drive != was.drive || gains.preGain != was.preGain) {
     const double pre = (was.inverse * was.preGain) / (gains.inverse * gains.preGain);
     const double drive = gains.drive / was.drive;
-    if (mMeasureMode == kMaxPeak) {
-      // A held peak cannot be scaled: through a latency a little off, the post-FX side took
-      // the step some frames before or after this one, and its peak may already hold it.
-      // Both peaks start again from this frame.
-      mPreMeter.Clear();
-      mPostMeter.Clear();
-    } else {
-      mPreMeter.Scale(pre);
-      mPostMeter.Scale(pre * drive);
-    }
+    mPreMeter.Scale(pre);
+    mPostMeter.Scale(pre * drive);
     mPreMaxLoudness *= pre;
     mMatchFollow.Scale(drive, pre);
     if (mMatchMode == kMatchAuto) mGainDiff *= drive;

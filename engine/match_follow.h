@@ -31,7 +31,7 @@
 struct MatchFollow {
   static constexpr double kStepSeconds = 0.0025;
   static constexpr int kMidSteps = 10;
-  static constexpr int kLongSteps = 40;
+  static constexpr int kLongSteps = 48;
   // Spans: the step's last frame alone, one step, kMidSteps and kLongSteps steps.
   static constexpr int kNumSpans = 4;
   // Steps per check interval (20 ms), and check intervals the trusted gain looks back over.

@@ -73,9 +73,14 @@ struct PairModel {
       delay[ch].assign(x.mDelayLine[ch].mBuffer.get(),
                        x.mDelayLine[ch].mBuffer.get() + kMaxDelaySamples);
     }
-    for (int g = 0; g < 4; ++g)
-      delayedGains[g].assign(x.mGainsDelay[g].mBuffer.get(),
-                             x.mGainsDelay[g].mBuffer.get() + kMaxDelaySamples);
+    for (auto& line : delayedGains) line.resize(kMaxDelaySamples);
+    for (size_t s = 0; s < kMaxDelaySamples; ++s) {
+      const FrameGains& g = x.mGainsDelay.At(static_cast<int>(s));
+      delayedGains[0][s] = g.inverse;
+      delayedGains[1][s] = g.drive;
+      delayedGains[2][s] = g.preGain;
+      delayedGains[3][s] = g.gainDiff;
+    }
     pos = x.mDelayLine[0].mPos;
   }
 

@@ -95,6 +95,7 @@ struct PairModel {
         const double divided = state == kLinkNormal ? (x / pd) / id : x;
         if (i < kLinkBufferFrames) link[ch][static_cast<size_t>(i)] = divided;
         double o = divided * d;
+        if (!std::isfinite(o)) o = 0.0;  // dropped, not fed to the chain
         if (state == kLinkSilence) o = 0.0;
         if (state == kLinkImpulse) o = i == 0 ? 1.0 : 0.0;
         if (state == kLinkBypass) o = x;

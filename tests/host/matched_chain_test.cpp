@@ -338,6 +338,10 @@ TEST(OwnGainChanges, NeverStepAboveTheMatchedLevel) {
       // Gain stage plays the chain's own gain: the output starts as it goes back to manual.
       {"gain stage back to manual", "insert T gain 12\n",
        "set R 9 0\nset R 11 12\nset R 9 2\nrender 2 s\n", "set R 9 0\n"},
+      // While R is bypassed the Sender, whose blocks nobody takes, feeds the chain undriven;
+      // R's first block after takes out that drive, not the -12 dB it hands on.
+      {"gain stage, drive -12, R bypassed and back", "", "set R 9 2\nset R 7 -12\n",
+       "bypass R on\nrender 1 s\nbypass R off\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -30,7 +30,6 @@ HostedBundle* LoadBundle(const std::string& path) {
 }
 
 void BM_BundlePair(benchmark::State& state, const std::string& path) {
-  const BenchFrames& f = TheBenchFrames();
   HostedBundle* bundle = LoadBundle(path);
   if (!bundle) {
     state.SkipWithError(("cannot load " + path).c_str());
@@ -46,19 +45,10 @@ void BM_BundlePair(benchmark::State& state, const std::string& path) {
   } else {
     sender->SetUp(kBenchBlock, 2, 2, kBenchRate);
     receiver->SetUp(kBenchBlock, 2, 2, kBenchRate);
-    std::vector<float> left(kBenchBlock), right(kBenchBlock);
-    float* io[2] = {left.data(), right.data()};
-    int pos = 0;
-    for (auto _ : state) {
-      std::copy(f.lf.begin() + pos, f.lf.begin() + pos + kBenchBlock, left.begin());
-      std::copy(f.rf.begin() + pos, f.rf.begin() + pos + kBenchBlock, right.begin());
+    RenderBlocks(state, [&](float* const* io) {
       sender->Render(io, io, kBenchBlock);
       receiver->Render(io, io, kBenchBlock);
-      benchmark::DoNotOptimize(left.data());
-      pos += kBenchBlock;
-      if (pos == kBenchFrames) pos = 0;
-    }
-    SetPerFrameCounters(state);
+    });
   }
   if (receiver) bundle->DestroyInstance(receiver);
   if (sender) bundle->DestroyInstance(sender);

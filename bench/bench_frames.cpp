@@ -1,5 +1,6 @@
 #include "bench_frames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -30,4 +31,20 @@ void SetPerFrameCounters(benchmark::State& state) {
   state.counters["per_frame"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kBenchBlock,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void RenderBlocks(benchmark::State& state, const std::function<void(float* const* io)>& render) {
+  const BenchFrames& f = TheBenchFrames();
+  std::vector<float> left(kBenchBlock), right(kBenchBlock);
+  float* io[2] = {left.data(), right.data()};
+  int pos = 0;
+  for (auto _ : state) {
+    std::copy(f.lf.begin() + pos, f.lf.begin() + pos + kBenchBlock, left.begin());
+    std::copy(f.rf.begin() + pos, f.rf.begin() + pos + kBenchBlock, right.begin());
+    render(io);
+    benchmark::DoNotOptimize(left.data());
+    pos += kBenchBlock;
+    if (pos == kBenchFrames) pos = 0;
+  }
+  SetPerFrameCounters(state);
 }

@@ -4,6 +4,7 @@
 // the meters' doubles carry the same values.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <vector>
 
 constexpr double kBenchRate = 48000.0;
@@ -21,3 +22,7 @@ const BenchFrames& TheBenchFrames();
 // items_per_second and "per_frame", the time per stereo frame, for benchmarks whose
 // iteration is one block of kBenchBlock frames.
 void SetPerFrameCounters(benchmark::State& state);
+
+// The state's iterations, each one block of kBenchBlock of the frames (as floats, going round)
+// rendered in place by render on two channels; then the per-frame counters.
+void RenderBlocks(benchmark::State& state, const std::function<void(float* const* io)>& render);

@@ -12,7 +12,6 @@
 namespace {
 
 void BM_LinkedPair(benchmark::State& state) {
-  const BenchFrames& f = TheBenchFrames();
   Mevox* sender = CreateMevoxInstance();
   Mevox* receiver = CreateMevoxInstance();
   if (!sender || !receiver || receiver->Mode() != kReceiver) {
@@ -20,19 +19,10 @@ void BM_LinkedPair(benchmark::State& state) {
   } else {
     sender->WrapperSetUp(kBenchBlock, 2, 2, kBenchRate);
     receiver->WrapperSetUp(kBenchBlock, 2, 2, kBenchRate);
-    std::vector<float> left(kBenchBlock), right(kBenchBlock);
-    float* io[2] = {left.data(), right.data()};
-    int pos = 0;
-    for (auto _ : state) {
-      std::copy(f.lf.begin() + pos, f.lf.begin() + pos + kBenchBlock, left.begin());
-      std::copy(f.rf.begin() + pos, f.rf.begin() + pos + kBenchBlock, right.begin());
+    RenderBlocks(state, [&](float* const* io) {
       sender->WrapperRender(io, io, kBenchBlock);
       receiver->WrapperRender(io, io, kBenchBlock);
-      benchmark::DoNotOptimize(left.data());
-      pos += kBenchBlock;
-      if (pos == kBenchFrames) pos = 0;
-    }
-    SetPerFrameCounters(state);
+    });
   }
   delete receiver;
   delete sender;

@@ -145,7 +145,7 @@ void Mevox::ProcessReceiver(LinkChannelRecord& record, double* const* in, double
   applied.preGain = FlooredGain(record.mAppliedPreGain.load(std::memory_order_relaxed));
   applied.gainDiff = mHandedGainDiff;
   int state = record.mLinkState.load(std::memory_order_relaxed);
-  if (linked && channel > 0) state = HandOnToSender(record, preGain, frames);
+  if (linked && channel > 0) state = HandOnToSender(record, preGain, frames, applied);
 
   const double* link[2] = {record.mBuffers[0], record.mBuffers[1]};
   if (!linked || state == kLinkBypass) {
@@ -334,22 +334,35 @@ void Mevox::MixReceiverChunk(const double* const* in, double* const* out, int st
   mFadeCounter = mix.fadeCounter;
 }
 
-int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames) {
-  mDrive = DbToLinear(mDriveFXDb);
+int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames,
+                          const FrameGains& applied) {
+  double inverse = 1.0;
+  if (mLatency != 0 && mGainsDelay.FreeRuns() < 2 * DelayedGains::kRunsPerBlock) {
+    // The delayed gains' runs are nearly all taken (a change every block at a small block
+    // size over a long latency): the sender keeps this block's gains, or falls back to none,
+    // until the runs written on have freed some. The changes come coarser; every frame still
+    // goes with the gains it had.
+    mDrive = applied.drive;
+    preGain = applied.preGain;
+    inverse = applied.inverse;
+    mHandedGainDiff = applied.gainDiff;
+  } else {
+    mDrive = DbToLinear(mDriveFXDb);
+    if (mInverseMatch != 0 && mABFX == 1) {
+      // The automatic match hands on its trusted gain, not the swings above it, which would
+      // come back through a latency a little off as swings of their own. It holds the drive
+      // of the frames metered last; the sender applies this block's drive with the division,
+      // so the two arrive together and the chain's input does not step.
+      inverse = mGainDiff;
+      if (mMatchMode == kMatchAuto)
+        inverse = mMatchFollow.mTrusted * (FlooredGain(mDrive) / mMeteredGains.drive);
+    }
+    // The manual match's gain difference goes with what the sender applies next.
+    mHandedGainDiff = mMatchMode == kMatchManual ? FlooredGain(mGainDiff) : 0.0;
+  }
   record.mDrive.store(mDrive, std::memory_order_relaxed);
   record.mPreGain.store(preGain, std::memory_order_relaxed);
-  double inverse = 1.0;
-  if (mInverseMatch != 0 && mABFX == 1) {
-    // The automatic match's gain difference holds the drive of the frames metered last; the
-    // sender applies this block's drive with the division, so the two arrive together and the
-    // chain's input does not step.
-    inverse = mGainDiff;
-    if (mMatchMode == kMatchAuto)
-      inverse = mMatchFollow.mTrusted * (FlooredGain(mDrive) / mMeteredGains.drive);
-  }
   record.mInverseGain.store(inverse, std::memory_order_relaxed);
-  // The manual match's gain difference goes with what the sender applies next.
-  mHandedGainDiff = mMatchMode == kMatchManual ? FlooredGain(mGainDiff) : 0.0;
   int state = mActive == 0 ? kLinkBypass : kLinkNormal;
   if (state != kLinkBypass) state = mLatencyDetector.TakeRequest(frames);
   QuietOnHandOn(state, frames);
@@ -387,12 +400,9 @@ inline FrameGains Mevox::ReadPreSample(const double* const* link, int i, double*
   if (mLatency == 0) return applied;
   for (int ch = 0; ch < 2; ++ch)
     if (mDelayLine[ch].mLength != 0) pre[ch] = mDelayLine[ch].ProcessSample(pre[ch]);
-  // The gains go through delays of their own beside the samples'.
+  // The gains go through a delay of their own beside the samples'.
   const FrameGains gains = NextGains(applied);
-  mGainsDelay[kDelayedInverse].ProcessSample(applied.inverse);
-  mGainsDelay[kDelayedDrive].ProcessSample(applied.drive);
-  mGainsDelay[kDelayedPreGain].ProcessSample(applied.preGain);
-  mGainsDelay[kDelayedGainDiff].ProcessSample(applied.gainDiff);
+  mGainsDelay.Process(applied);
   return gains;
 }
 
@@ -400,11 +410,12 @@ inline FrameGains Mevox::NextGains(const FrameGains& applied) const {
   // What ReadPreSample returns for the next frame, without moving the delays: the delayed
   // gains, and the block's own where the delays hold none yet (0.0).
   if (mLatency == 0) return applied;
+  const FrameGains& delayed = mGainsDelay.Peek(applied);
   FrameGains gains;
-  gains.inverse = KnownOr(mGainsDelay[kDelayedInverse].Peek(applied.inverse), applied.inverse);
-  gains.drive = KnownOr(mGainsDelay[kDelayedDrive].Peek(applied.drive), applied.drive);
-  gains.preGain = KnownOr(mGainsDelay[kDelayedPreGain].Peek(applied.preGain), applied.preGain);
-  gains.gainDiff = mGainsDelay[kDelayedGainDiff].Peek(applied.gainDiff);
+  gains.inverse = KnownOr(delayed.inverse, applied.inverse);
+  gains.drive = KnownOr(delayed.drive, applied.drive);
+  gains.preGain = KnownOr(delayed.preGain, applied.preGain);
+  gains.gainDiff = delayed.gainDiff;
   return gains;
 }
 
@@ -516,7 +527,7 @@ void Mevox::FinishLatencyMeasurement(int framesLeft, int frames) {
 
 void Mevox::SetLatencyDelay(int latency) {
   for (DelayLine& line : mDelayLine) line.SetLength(latency);
-  for (DelayLine& line : mGainsDelay) line.SetLength(latency);
+  mGainsDelay.SetLength(latency);
 }
 
 void Mevox::ClearMeters() {

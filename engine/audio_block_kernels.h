@@ -383,10 +383,15 @@ inline double HeldMax(double held, const double* level, int n) {
 // channel 0, in mono).
 inline void DriveFrames(const double* l, const double* r, double* ol, double* orr, int frames,
                         double drive) {
+  // A driven sample that is not finite (the input's, or one the drive took past the largest
+  // double) is dropped: 0.0 goes into the chain, whose filters it would otherwise stay in.
+  // x - x is 0.0 exactly for a finite x; the mask keeps those lanes.
+  typedef long long V2Mask __attribute__((vector_size(16)));
+  const auto finite = [](V2 v) { return (V2)((V2Mask)v & ((v - v) == V2{0.0, 0.0})); };
   const V2 d{drive, drive};
   int i = 0;
   for (; i + 2 <= frames; i += 2) {
-    const V2 a = V2{l[i], l[i + 1]} * d, b = V2{r[i], r[i + 1]} * d;
+    const V2 a = finite(V2{l[i], l[i + 1]} * d), b = finite(V2{r[i], r[i + 1]} * d);
     ol[i] = a[0];
     ol[i + 1] = a[1];
     orr[i] = b[0];
@@ -394,8 +399,8 @@ inline void DriveFrames(const double* l, const double* r, double* ol, double* or
   }
   for (; i < frames; ++i) {
     const double a = l[i] * drive, b = r[i] * drive;
-    ol[i] = a;
-    orr[i] = b;
+    ol[i] = std::isfinite(a) ? a : 0.0;
+    orr[i] = std::isfinite(b) ? b : 0.0;
   }
 }
 }  // namespace

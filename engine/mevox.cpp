@@ -46,14 +46,11 @@ Mevox::Mevox()
     AutoAssignLink();
     JoinLinkChannel();
 
-    for (DelayLine* line : {&mDelayLine[0], &mDelayLine[1], &mGainsDelay[kDelayedInverse],
-                            &mGainsDelay[kDelayedDrive], &mGainsDelay[kDelayedPreGain],
-                            &mGainsDelay[kDelayedGainDiff]}) {
-      if (!line->Create(kMaxDelaySamples)) {
-        // The factory sees the failure and destroys the instance.
-        ReleaseLink();
-        return;
-      }
+    if (!mDelayLine[0].Create(kMaxDelaySamples) || !mDelayLine[1].Create(kMaxDelaySamples) ||
+        !mGainsDelay.Create(kMaxDelaySamples)) {
+      // The factory sees the failure and destroys the instance.
+      ReleaseLink();
+      return;
     }
     SetLatencyDelay(mLatency);
     InitRateDependent();
@@ -101,7 +98,7 @@ Mevox::~Mevox() {
   // One leave and one count down, unless a failed construction gave them back already.
   ReleaseLink();
   for (DelayLine& line : mDelayLine) line.Free();
-  for (DelayLine& line : mGainsDelay) line.Free();
+  mGainsDelay.Free();
 }
 
 void Mevox::InitMeters() {

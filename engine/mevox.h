@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/delayed_gains.h"
 #include "engine/dsp/delay_line.h"
 #include "engine/dsp/levels.h"
 #include "engine/dsp/latency_detector.h"
@@ -142,8 +143,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
                        int frames, bool linked, int quiet);
   // The receiver's steps. HandOnToSender writes this block's drive, gains and link state
   // into the record and returns the state; the rest run once per processed frame, in the
-  // order ProcessReceiver calls them.
-  int HandOnToSender(LinkChannelRecord& record, double preGain, int frames);
+  // order ProcessReceiver calls them. applied: what went with this block.
+  int HandOnToSender(LinkChannelRecord& record, double preGain, int frames,
+                     const FrameGains& applied);
   // A linked, active block: frame by frame while a measurement runs or ends, else in chunks.
   // applied: what went with the block in the link buffers.
   void ProcessLinkedReceiver(const double* const* link, double* const* in, double* const* out,
@@ -346,10 +348,9 @@ class Mevox : public IPlugRTAS, public IPlugPathes {
   LoudnessMeter mPreMeter;
   LoudnessMeter mPostMeter;
   DelayLine mDelayLine[2];
-  // Beside the delay lines and always as long: each delayed frame's FrameGains, one line per
-  // field (0.0 where none was written yet).
-  enum { kDelayedInverse, kDelayedDrive, kDelayedPreGain, kDelayedGainDiff, kNumDelayedGains };
-  DelayLine mGainsDelay[kNumDelayedGains];
+  // Beside the delay lines and always as long: each delayed frame's FrameGains (0.0 where
+  // none was written yet).
+  DelayedGains mGainsDelay;
   // The gains of the frame the meters took last.
   FrameGains mMeteredGains;
   // The manual match's gain difference as the last block handed it on (0.0 in another mode).

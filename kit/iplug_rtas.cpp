@@ -41,27 +41,39 @@ void ClearBoth(double* in, double* out, int n) {
   std::fill(out, out + n, 0.0);
 }
 
-// A double beyond float's range would come out infinite: it is clamped to the largest
-// finite float of its sign first (a NaN stays a NaN).
-void Narrow(const double* src, float* dst, int n) {
+// A finite double beyond float's range would come out infinite: it comes out as the largest
+// finite float of its sign. An infinity stays one, and a NaN a NaN: the clamp is for finite
+// values only, so nothing the plug-in was handed as not finite turns into a finite sample.
+inline float NarrowOne(double x) {
   constexpr double kMax = std::numeric_limits<float>::max();
+  if (!std::isfinite(x)) return static_cast<float>(x);
+  return static_cast<float>(x > kMax ? kMax : x < -kMax ? -kMax : x);
+}
+
+void Narrow(const double* src, float* dst, int n) {
   int i = 0;
 #if defined(__SSE2__)
-  // Clamped after the narrowing, four floats a step: a double past the largest float becomes
-  // an infinity there, which the clamp turns into the largest float, as clamping first would.
-  // min and max return their second operand when either is a NaN: it is the sample here.
-  const __m128 top = _mm_set1_ps(std::numeric_limits<float>::max());
-  const __m128 bottom = _mm_set1_ps(-std::numeric_limits<float>::max());
-  for (; i + 4 <= n; i += 4) {
+  // Eight floats a step, narrowed as they are; the largest magnitude of each half is kept on
+  // the side (max returns its second operand for a NaN: the kept one), and only a block that
+  // gave an infinity is looked at again for the finite samples that overflowed. Two maxima
+  // side by side, so the steps do not wait on one another.
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  __m128 top0 = _mm_setzero_ps(), top1 = _mm_setzero_ps();
+  for (; i + 8 <= n; i += 8) {
     const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(src + i)),
                                    _mm_cvtpd_ps(_mm_loadu_pd(src + i + 2)));
-    _mm_storeu_ps(dst + i, _mm_max_ps(bottom, _mm_min_ps(top, a)));
+    const __m128 b = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(src + i + 4)),
+                                   _mm_cvtpd_ps(_mm_loadu_pd(src + i + 6)));
+    _mm_storeu_ps(dst + i, a);
+    _mm_storeu_ps(dst + i + 4, b);
+    top0 = _mm_max_ps(_mm_and_ps(a, magnitude), top0);
+    top1 = _mm_max_ps(_mm_and_ps(b, magnitude), top1);
   }
+  const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_max_ps(top0, top1), inf)) != 0)
+    for (int j = 0; j < i; ++j) dst[j] = NarrowOne(src[j]);
 #endif
-  for (; i < n; ++i) {
-    const double x = src[i];
-    dst[i] = static_cast<float>(x > kMax ? kMax : x < -kMax ? -kMax : x);
-  }
+  for (; i < n; ++i) dst[i] = NarrowOne(src[i]);
 }
 
 }  // namespace

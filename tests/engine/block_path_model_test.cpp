@@ -73,9 +73,14 @@ struct PairModel {
       delay[ch].assign(x.mDelayLine[ch].mBuffer.get(),
                        x.mDelayLine[ch].mBuffer.get() + kMaxDelaySamples);
     }
-    for (int g = 0; g < 4; ++g)
-      delayedGains[g].assign(x.mGainsDelay[g].mBuffer.get(),
-                             x.mGainsDelay[g].mBuffer.get() + kMaxDelaySamples);
+    for (auto& line : delayedGains) line.resize(kMaxDelaySamples);
+    for (size_t s = 0; s < kMaxDelaySamples; ++s) {
+      const FrameGains& g = x.mGainsDelay.At(static_cast<int>(s));
+      delayedGains[0][s] = g.inverse;
+      delayedGains[1][s] = g.drive;
+      delayedGains[2][s] = g.preGain;
+      delayedGains[3][s] = g.gainDiff;
+    }
     pos = x.mDelayLine[0].mPos;
   }
 
@@ -90,6 +95,7 @@ struct PairModel {
         const double divided = state == kLinkNormal ? (x / pd) / id : x;
         if (i < kLinkBufferFrames) link[ch][static_cast<size_t>(i)] = divided;
         double o = divided * d;
+        if (!std::isfinite(o)) o = 0.0;  // dropped, not fed to the chain
         if (state == kLinkSilence) o = 0.0;
         if (state == kLinkImpulse) o = i == 0 ? 1.0 : 0.0;
         if (state == kLinkBypass) o = x;
@@ -222,6 +228,10 @@ struct Scenario {
   int start;     // 0, or: 1 fade-in under way, 2 stream reset, 3 after a measurement
   bool bad;      // NaN and infinite samples on both sides
   bool toggle;   // A/B and InverseMatch flipped halfway
+  // A parameter set halfway, when not -1: only one of the gains that go with the frames
+  // changes, and it arrives inside a chunk, which must end there.
+  int changeParam = -1;
+  double changeValue = 0.0;
 };
 
 const Scenario kScenarios[] = {
@@ -242,6 +252,8 @@ const Scenario kScenarios[] = {
     {"hold-off after a measurement", 2, true, kRmsSummed, kMatchAuto, 1, 0, 0, 0, 0, 0, 6, 300, 3, false, false},
     {"NaN and infinity, auto", 2, true, kRmsSummed, kMatchAuto, 1, 0, 1, 0, 0, 0, 6, 100, 0, true, true},
     {"NaN and infinity, mono delta", 1, true, kEbuR128ML, kMatchManual, 1, 1, 0, 0, 6, 0, 6, 0, 0, true, false},
+    {"manual, the gain difference changes, latency", 2, false, kRmsSummed, kMatchManual, 1, 0, 0, 0, 4.5, 0, 4.5, 300, 0, false, false, kGainDiffStore, -3.0},
+    {"gain stage, the pre-FX gain changes, latency", 2, false, kRmsSummed, kMatchGainStage, 1, 0, 0, 0, 0, 3, 0, 300, 0, false, false, kPreGainDiffStore, 9.0},
 };
 
 // Reproducible noise in [-0.5, 0.5).
@@ -374,12 +386,17 @@ void RunScenario(const Scenario& c, int block) {
 
   const int64_t end = frame + std::max<int64_t>(30000, 3 * static_cast<int64_t>(block));
   const int64_t half = (frame + end) / 2;
-  bool toggled = !c.toggle;
+  bool toggled = !c.toggle, changed = c.changeParam < 0;
   while (frame < end) {
     if (!toggled && frame >= half) {
       toggled = true;
       Automate(r, kABFX, 1 - c.ab);
       Automate(r, kInverseMatch, 1 - c.inverse);
+      model.Sync(r, false);
+    }
+    if (!changed && frame >= half) {
+      changed = true;
+      Automate(r, c.changeParam, c.changeValue);
       model.Sync(r, false);
     }
     render(true);

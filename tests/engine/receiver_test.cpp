@@ -377,11 +377,15 @@ TEST(ReceiverDelta, LevelOnlyChainNullsInEveryMatchMode) {
   }
 }
 
-// A chain that overflows for a moment, or one sample that is not a number in the input,
-// leaves the match as it was: neither the meters nor the gain take them, the sender never
-// feeds the chain boosted (InverseMatch), and the output carries no non-finite sample.
+// A chain that overflows for a moment, or one input sample that is not finite (NaN, +inf,
+// -inf), leaves the match as it was: neither the meters nor the gain take them, the sender
+// never feeds the chain boosted (InverseMatch) nor the bad sample itself (0.0 goes in its
+// place, not the wrapper's largest float), and the output carries no non-finite sample and
+// plays 0.0 for the bad one.
 TEST(ReceiverNonFinite, BadSamplesLeaveTheMatchAsItWas) {
-  for (int reproducer = 0; reproducer < 2; ++reproducer) {
+  const float kInf = std::numeric_limits<float>::infinity();
+  const float bads[] = {0.0f, std::numeric_limits<float>::quiet_NaN(), kInf, -kInf};
+  for (int reproducer = 0; reproducer < 4; ++reproducer) {
     for (int inverse : {0, 1}) {
       SCOPED_TRACE(reproducer * 2 + inverse);
       // Each case starts from the record a fresh process has.
@@ -390,11 +394,12 @@ TEST(ReceiverNonFinite, BadSamplesLeaveTheMatchAsItWas) {
       PairRig rig(512);
       rig.SetChain(6.0, 0);
       auto noise = NoiseSource(0.1);
-      // The second: one sample that is not a number at 0.5 s, as from a damaged file.
-      const int64_t nanFrame = reproducer == 1 ? 24000 : -1;
-      rig.SetSource([noise, nanFrame](int64_t frame, int channel) {
+      // The others: one sample that is not finite at 0.5 s, as from a damaged file.
+      constexpr int64_t kBadFrame = 24000;
+      const float bad = bads[reproducer];
+      rig.SetSource([noise, reproducer, bad](int64_t frame, int channel) {
         const float x = noise(frame, channel);
-        return frame == nanFrame && channel == 0 ? std::numeric_limits<float>::quiet_NaN() : x;
+        return reproducer > 0 && frame == kBadFrame && channel == 0 ? bad : x;
       });
       Mevox& r = *rig.mReceiver;
       Automate(r, kInverseMatch, inverse);
@@ -407,7 +412,10 @@ TEST(ReceiverNonFinite, BadSamplesLeaveTheMatchAsItWas) {
         rig.SetChainGain(6.0);
         rig.Render(3 * 48000);
       } else {
-        rig.Render(4 * 48000);
+        const int64_t blockStart = kBadFrame / 512 * 512;
+        rig.Render(blockStart + 512);
+        EXPECT_EQ(rig.LastOutput()[0][kBadFrame - blockStart], 0.0f);
+        rig.Render(4 * 48000 - blockStart - 512);
       }
       EXPECT_EQ(rig.NonFiniteOutputs(), 0);
       EXPECT_LE(rig.ChainInputPeak(), rig.InputPeak());

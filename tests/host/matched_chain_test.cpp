@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <sndfile.h>
 
 #include "host/bundle_loader.h"
 #include "support/session_runner.h"
@@ -333,6 +338,10 @@ TEST(OwnGainChanges, NeverStepAboveTheMatchedLevel) {
       // Gain stage plays the chain's own gain: the output starts as it goes back to manual.
       {"gain stage back to manual", "insert T gain 12\n",
        "set R 9 0\nset R 11 12\nset R 9 2\nrender 2 s\n", "set R 9 0\n"},
+      // While R is bypassed the Sender, whose blocks nobody takes, feeds the chain undriven;
+      // R's first block after takes out that drive, not the -12 dB it hands on.
+      {"gain stage, drive -12, R bypassed and back", "", "set R 9 2\nset R 7 -12\n",
+       "bypass R on\nrender 1 s\nbypass R off\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,6 +357,46 @@ TEST(OwnGainChanges, NeverStepAboveTheMatchedLevel) {
     EXPECT_LE(PeakDb(out), kPeakBoundDb);
     EXPECT_NEAR(RmsDb(out, out.Frames() - 48000), -20.0, 0.3);
     EXPECT_EQ(r.out.find("red"), std::string::npos) << r.out;
+  }
+}
+
+// A file of noise with one +inf, one -inf and one NaN sample on both channels, through S, a
+// chain and R: each bad frame comes out as 0.0, no sample of the output is not finite or
+// above the programme, and the match holds (the wrapper's clamp once turned the +inf the
+// Sender passed on into the largest float, which the Receiver matched to 3e38).
+TEST(MatchedChain, NonFiniteInputSamplesAreDropped) {
+  const TestFolder folder;
+  constexpr int kRate = 48000;
+  const size_t bad[] = {96000, 144000, 192000};
+  const float values[] = {std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+  std::vector<std::vector<float>> in(2, std::vector<float>(6 * kRate));
+  uint32_t seed = 99;
+  for (size_t i = 0; i < in[0].size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    // Uniform noise at -20 dBFS RMS.
+    const float x = static_cast<float>((static_cast<double>(seed >> 8) / 16777216.0 - 0.5) * 0.3464);
+    in[0][i] = x;
+    in[1][i] = -x;
+  }
+  for (int k = 0; k < 3; ++k) in[0][bad[k]] = in[1][bad[k]] = values[k];
+  ASSERT_TRUE(WriteWav(folder.Path() + "in.wav", in, kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  for (int delay : {0, 300}) {
+    SCOPED_TRACE(delay);
+    std::ostringstream script;
+    script << "rate 48000\nblock 512\ntrack T stereo\nsignal T file " << folder.Path()
+           << "in.wav\ninsert T mevox S\ninsert T gain -6\ninsert T delay " << delay
+           << "\ninsert T mevox R\nset R 2 " << delay << "\noutput T " << folder.Path()
+           << "out.wav\nrender 6 s\n";
+    const WavData out = RunForOutput(script.str(), folder);
+    ASSERT_TRUE(out.read);
+    for (const auto& channel : out.samples) {
+      for (size_t frame : bad) EXPECT_EQ(channel[frame + static_cast<size_t>(delay)], 0.0f) << frame;
+      EXPECT_TRUE(std::all_of(channel.begin(), channel.end(), [](float x) { return std::isfinite(x); }));
+    }
+    EXPECT_LE(PeakDb(out), kPeakBoundDb);
+    EXPECT_NEAR(RmsDb(out, 5 * kRate), -20.0, 0.3);
   }
 }
 

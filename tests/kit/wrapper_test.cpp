@@ -68,24 +68,41 @@ TEST(Wrapper, RenderConvertsInPlaceAndSplitsLongCalls) {
   EXPECT_EQ(plug.mLargestBlock, 64);
 }
 
-// Output beyond float's range comes out as the largest finite float of its sign, in the
-// four-frame steps and the frames after them alike; a NaN stays a NaN.
-TEST(Wrapper, NarrowingClampsToTheLargestFiniteFloat) {
-  Doubler plug;
-  plug.WrapperSetUp(64, 2, 2, 48000.0);
+// Finite output beyond float's range comes out as the largest finite float of its sign, in
+// the eight-frame steps and in the frames after them (a block of 5 has only those, and its
+// last samples overflow); an infinity stays one, a NaN a NaN.
+TEST(Wrapper, NarrowingClampsFiniteOverflowToTheLargestFloat) {
   const float top = std::numeric_limits<float>::max();
   const float inf = std::numeric_limits<float>::infinity();
-  std::vector<float> left = {top, -top, inf, 0.25f, top, -inf, std::nanf(""), 1e38f, -1e38f};
-  std::vector<float> right(left.size(), 0.0f);
-  const float expected[] = {top, -top, top, 0.5f, top, -top, 0.0f, 2e38f, -2e38f};
-  float* io[2] = {left.data(), right.data()};
-  plug.WrapperRender(io, io, static_cast<int>(left.size()));
-  for (size_t i = 0; i < left.size(); ++i) {
-    SCOPED_TRACE(i);
-    if (i == 6) {
-      EXPECT_TRUE(std::isnan(left[i]));
-    } else {
-      EXPECT_EQ(left[i], expected[i]);
+  // Doubled by the plug-in: every fifth frame's pair overflows, and so do a few in between.
+  std::vector<float> in(40, 0.25f);
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (i % 5 == 3) in[i] = top;
+    if (i % 5 == 4) in[i] = i % 2 ? -1e38f : -top;
+  }
+  in[9] = inf;
+  in[17] = -inf;
+  in[21] = std::nanf("");
+  in[30] = 1e38f;
+  for (int block : {5, 8, 13, 40}) {
+    SCOPED_TRACE(block);
+    Doubler plug;
+    plug.WrapperSetUp(block, 2, 2, 48000.0);
+    std::vector<float> left = in, right(in.rbegin(), in.rend());
+    float* io[2] = {left.data(), right.data()};
+    plug.WrapperRender(io, io, static_cast<int>(in.size()));
+    for (size_t i = 0; i < in.size(); ++i) {
+      SCOPED_TRACE(i);
+      for (const auto& [got, x] : {std::pair{left[i], in[i]}, std::pair{right[i], in[in.size() - 1 - i]}}) {
+        const double doubled = 2.0 * x;
+        if (std::isnan(x)) {
+          EXPECT_TRUE(std::isnan(got));
+        } else if (std::isinf(x) || std::fabs(doubled) <= top) {
+          EXPECT_EQ(got, static_cast<float>(doubled));
+        } else {
+          EXPECT_EQ(got, std::copysign(top, x));
+        }
+      }
     }
   }
 }

@@ -110,7 +110,7 @@ struct MevoxInternals {
   LoudnessMeter& mPreMeter;
   LoudnessMeter& mPostMeter;
   DelayLine (&mDelayLine)[2];
-  DelayLine (&mGainsDelay)[Mevox::kNumDelayedGains];
+  DelayedGains& mGainsDelay;
   FrameGains& mMeteredGains;
   double& mHandedGainDiff;
   int& mMuteCounter;

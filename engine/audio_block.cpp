@@ -349,13 +349,11 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames,
   } else {
     mDrive = DbToLinear(mDriveFXDb);
     if (mInverseMatch != 0 && mABFX == 1) {
-      // The automatic match hands on its trusted gain, not the swings above it, which would
-      // come back through a latency a little off as swings of their own. It holds the drive
-      // of the frames metered last; the sender applies this block's drive with the division,
-      // so the two arrive together and the chain's input does not step.
+      // The automatic match's gain difference holds the drive of the frames metered last; the
+      // sender applies this block's drive with the division, so the two arrive together and
+      // the chain's input does not step.
       inverse = mGainDiff;
-      if (mMatchMode == kMatchAuto)
-        inverse = mMatchFollow.mTrusted * (FlooredGain(mDrive) / mMeteredGains.drive);
+      if (mMatchMode == kMatchAuto) inverse *= FlooredGain(mDrive) / mMeteredGains.drive;
     }
     // The manual match's gain difference goes with what the sender applies next.
     mHandedGainDiff = mMatchMode == kMatchManual ? FlooredGain(mGainDiff) : 0.0;

@@ -123,7 +123,7 @@ struct PairModel {
       inverse = 1.0;
       if (x.mInverseMatch != 0 && x.mABFX == 1) {
         inverse = gainDiff;
-        if (match == kMatchAuto) inverse = follow.mTrusted * (Floored(drive) / metered.drive);
+        if (match == kMatchAuto) inverse *= Floored(drive) / metered.drive;
       }
       handedGainDiff = match == kMatchManual ? Floored(gainDiff) : 0.0;
       state = x.mActive == 0 ? kLinkBypass : kLinkNormal;

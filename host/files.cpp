@@ -300,14 +300,22 @@ void RemovePartialFilesOnSignals() {
 
 std::vector<WriteTarget> PlacesOf(const std::string& path) {
   std::vector<WriteTarget> places;
-  WriteTarget place;
-  if (TargetOf(path, &place)) places.push_back(place);
-  // realpath resolves every link, the last name's too; nothing there resolves to nothing. The
-  // same place twice does no harm.
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
-    const std::string real = resolved;
-    std::free(resolved);
-    if (TargetOf(real, &place)) places.push_back(place);
+  // Each link is followed by its target's name, as an open follows it, so a link to a file
+  // that a line writes later leads to that file's place before the file is there. The folders
+  // on the way are resolved by TargetOf. As many links as the system follows.
+  constexpr int kMaxLinks = 40;
+  std::string at = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    WriteTarget place;
+    if (!TargetOf(at, &place)) break;
+    places.push_back(place);
+    char target[kListedPathBytes];
+    const ssize_t length = readlink(at.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof target) break;
+    std::string next(target, static_cast<size_t>(length));
+    const size_t slash = at.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    at = next;
   }
   return places;
 }

@@ -21,8 +21,8 @@ bool TargetOf(const std::string& path, WriteTarget* target);
 // Whether a and b are one entry of one folder.
 bool Collide(const WriteTarget& a, const WriteTarget& b);
 // Where the file at path lies, for a writer that must not replace it while it is read: its entry
-// as named and, when links lead elsewhere, the entry they resolve to. Empty when its folder
-// cannot be reached.
+// as named and each entry its links lead to, followed by name, so a link to a file not made yet
+// leads to where it will be. Empty when its folder cannot be reached.
 std::vector<WriteTarget> PlacesOf(const std::string& path);
 
 // Opens path with flags (plus no blocking, so a FIFO cannot stall the open) when it is a

@@ -105,6 +105,31 @@ TEST(HostFiles, AWrittenFileThatIsALinkIsRefused) {
   }
 }
 
+// A link to a file that an earlier line writes leads, by its target's name, to that file before
+// it is there: the check before the run matches it with its writer, as the run will, so the
+// lines that read it through the link run. A chain of links, relative to each link's folder,
+// leads there too.
+TEST(HostFiles, ALinkToAFileAnEarlierLineWritesIsFollowed) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("take.wav", (dir + "latest.wav").c_str()), 0);
+  ASSERT_EQ(symlink("../latest.wav", (dir + "sub/chain.wav").c_str()), 0);
+  ASSERT_EQ(symlink("s.mevox", (dir + "latest.mevox").c_str()), 0);
+  for (const char* played : {"latest.wav", "sub/chain.wav"}) {
+    SCOPED_TRACE(played);
+    const RunResult r = RunHost("track A stereo\nsignal A noise -20\noutput A " + dir +
+                                "take.wav\nrender 1 s\noutput A " + dir +
+                                "other.wav\ntrack B stereo\nsignal B file " + dir + played +
+                                "\nrender 1 s\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  const RunResult r = RunHost("track A stereo\ninsert A mevox S\nsave " + dir + "s.mevox\nload " +
+                              dir + "latest.mevox\ncompare S " + dir + "latest.mevox\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "equal\n");
+}
+
 // A finished or abandoned file is taken off the list of partial files the signals remove, so
 // the list holds only what is open, however many files a run writes.
 TEST(HostFiles, NoFinishedFileStaysListed) {

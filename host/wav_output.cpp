@@ -21,7 +21,8 @@ WavOutput::~WavOutput() { Abandon(); }
 
 bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::string* error) {
   // The finished file is renamed over path, which must not replace a folder, a device or a link.
-  std::string why, partial;
+  std::string why;
+  PartialFile partial;
   const int fd = MayWriteFile(path, &why) ? CreatePartialFile(path, &partial, &why) : -1;
   if (fd < 0) {
     *error = "cannot write " + Echo(path) + ": " + why;
@@ -44,14 +45,14 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
   }
   if (!mFile) {
     *error = "cannot write " + Echo(path) + ": " + SndfileFailure(nullptr, code, err);
-    RemovePartialFile(partial);
+    RemovePartialFile(&partial);
     return false;
   }
   // The folder is there: the partial file was just made in it.
   TargetOf(path, &mTarget);
-  TargetOf(partial, &mPartialTarget);
+  TargetOf(partial.path, &mPartialTarget);
   mPath = path;
-  mPartialPath = partial;
+  mPartial = partial;
   mChannels = channels;
   mFailure.clear();
   return true;
@@ -84,8 +85,8 @@ bool WavOutput::Close(std::string* error) {
   std::string why = mFailure;
   if (why.empty() && closed != 0) why = SndfileFailure(nullptr, closed, err);
   bool finished = why.empty();
-  if (!finished) RemovePartialFile(mPartialPath);
-  else finished = FinishPartialFile(mPartialPath, mPath, &why);
+  if (!finished) RemovePartialFile(&mPartial);
+  else finished = FinishPartialFile(&mPartial, mPath, &why);
   if (!finished) *error = "cannot write " + Echo(mPath) + ": " + why;
   return finished;
 }
@@ -94,5 +95,5 @@ void WavOutput::Abandon() {
   if (!mFile) return;
   sf_close(mFile);
   mFile = nullptr;
-  RemovePartialFile(mPartialPath);
+  RemovePartialFile(&mPartial);
 }

@@ -147,16 +147,13 @@ TEST(HostFiles, NoFinishedFileStaysListed) {
 }
 
 // A write the file system refuses names the system's reason. The file size limit makes every
-// write fail with EFBIG, for root too; a missing folder fails the create; a name that the
-// partial file's suffix makes too long says so.
+// write fail with EFBIG, for root too; a missing folder fails the create; a name longer than
+// the folder takes says so.
 TEST(HostFiles, AFailedWriteNamesItsReason) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   const std::string tooLarge = std::string(": ") + std::strerror(EFBIG);
-  const std::string longest = dir + std::string(255 - 4, 'n') + ".wav";
   const std::string tooLong = dir + std::string(256 - 4, 'n') + ".wav";
-  const std::string suffixTooLong =
-      ": the name is too long once the partial file's suffix (.XXXXXXXX.partial) is added";
   struct Case {
     std::string script;
     std::string error;
@@ -171,10 +168,6 @@ TEST(HostFiles, AFailedWriteNamesItsReason) {
        "4: cannot write " + dir + "o.wav" + tooLarge, 65536},
       {"track A mono\nsave " + dir + "no/s.mxs\n",
        "2: cannot write " + dir + "no/s.mxs: " + std::strerror(ENOENT), RLIM_INFINITY},
-      {"track A mono\noutput A " + longest + "\n",
-       "2: cannot write " + Echo(longest) + suffixTooLong, RLIM_INFINITY},
-      {"track A mono\nsave " + longest + "\n", "2: cannot write " + Echo(longest) + suffixTooLong,
-       RLIM_INFINITY},
       {"track A mono\nsave " + tooLong + "\n",
        "2: cannot write " + Echo(tooLong) + ": " + std::strerror(ENAMETOOLONG), RLIM_INFINITY},
   };
@@ -192,6 +185,27 @@ TEST(HostFiles, AFailedWriteNamesItsReason) {
     EXPECT_FALSE(r.ok) << c.script;
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{}) << c.script;
+  }
+}
+
+// Every name the folder takes can be written: past the length that leaves room for
+// NAME.XXXXXXXX.partial, the partial file's name is cut short (and made whole by a hash), so
+// names of 239 to 255 bytes, and 80 CJK characters, land whole under their own name.
+TEST(HostFiles, EveryNameTheFolderTakesIsWritten) {
+  std::string cjk;
+  for (int i = 0; i < 80; ++i) cjk += "\xe9\x9f\xb3";  // U+97F3, three bytes each
+  const std::string names[] = {std::string(238, 'n'), std::string(239, 'n'),
+                               std::string(243, 'n'), std::string(247, 'n'),
+                               std::string(255, 'n'), cjk + ".wav"};
+  for (const Writer& writer : kWriters) {
+    for (const std::string& name : names) {
+      SCOPED_TRACE(testing::Message() << writer.name << ", " << name.size() << " bytes");
+      const TestFolder folder;
+      const SessionResult r = RunSession(Writing(writer, "\"" + folder.Path() + name + "\""));
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_TRUE(writer.correct(folder.Path() + name));
+      EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{name});
+    }
   }
 }
 

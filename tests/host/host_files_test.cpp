@@ -225,8 +225,11 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
     std::string lines;
     std::string error;
   } kCases[] = {
+      // A load while an output writes is refused too, and first.
       {"save " + saved + "\nload " + saved + "\noutput A " + saved + "\n",
-       "7: line 6 loads " + saved},
+       "6: track 'A' is writing " + dir + "early.wav; a load replaces every track"},
+      {"output A " + dir + "early.wav\nsave " + saved + "\nload " + saved + "\n",
+       "7: track 'A' is writing " + dir + "early.wav; a load replaces every track"},
       {"editor S " + dir + "./s.mevox\nload " + saved + "\n", "5: line 6 loads " + saved},
       {"compare S " + saved + "\noutput A " + dir + "/s.mevox\n",
        "6: line 5 compares with " + saved},
@@ -239,6 +242,9 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"s.mevox"});
     EXPECT_EQ(ReadText(saved), before);
   }
+  // A writer after the load, with no output open.
+  EXPECT_EQ(RunSession("load " + saved + "\ntrack A mono\noutput A " + saved + "\n").error,
+            "3: line 1 loads " + saved);
   const SessionResult r =
       RunSession("track A mono\ninsert A gain 1 G\nsave " + saved + "\nload " + saved +
                  "\ninsert A gain 2 H\nsave " + saved + "\nload " + saved + "\n");

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -246,6 +251,78 @@ TEST(HostScriptChecks, MistakesVisibleBeforeTheRunStopItBeforeItStarts) {
       "output A " + dir + "b.wav\nsignal A file " + dir + "a.wav\nrender 1 blocks\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "9\tMatch Mode\t1\t1\nequal\n");
+}
+
+// The check knows which outputs are open at each line and what stands at each written name: a
+// file an output still writes is not played (by any spelling or link), loaded over or written
+// by a second writer; a writer into a folder that is not there, over a link, a folder, a FIFO
+// or a device, or under a name the folder cannot take, or an output at a fractional rate, is
+// refused at its own line before anything runs.
+TEST(HostScriptChecks, WritersAndOpenOutputsAreCheckedBeforeTheRun) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  ASSERT_TRUE(RunSession("track T mono\ninsert T gain 1 G\nsave " + dir + "s.mevox\n").ok);
+  ASSERT_EQ(symlink("bounce.wav", (dir + "link.wav").c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
+  const std::string head = "track Mix stereo\ninsert Mix mevox R\nprint R params\noutput Mix " +
+                           dir + "bounce.wav\nrender 1 s\n";
+  const std::string writing = "track 'Mix' is writing " + dir + "bounce.wav";
+  const std::string tooLong = dir + std::string(256, 'n');
+  struct Case {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {head + "track Check stereo\nsignal Check file " + dir + "bounce.wav\n", "7: " + writing},
+      {head + "track Check stereo\nsignal Check file " + dir + "link.wav\n", "7: " + writing},
+      {head + "track B mono\noutput B " + dir + "./bounce.wav\n", "7: " + writing},
+      {head + "load " + dir + "s.mevox\n", "6: " + writing + "; a load replaces every track"},
+      {head + "output Mix " + dir + "nofolder/a.wav\ntrack B mono\nsignal B file " + dir +
+           "nofolder/a.wav\n",
+       "6: cannot write " + dir + "nofolder/a.wav: No such file or directory"},
+      {head + "save " + dir + "s.mevox/x\n",
+       "6: cannot write " + dir + "s.mevox/x: Not a directory"},
+      {head + "output Mix " + dir + "link.wav\n",
+       "6: cannot write " + dir + "link.wav: " + dir + "link.wav is a link"},
+      {head + "save " + dir + "sub\n", "6: cannot write " + dir + "sub: it is a folder"},
+      {head + "save " + dir + "fifo\n", "6: cannot write " + dir + "fifo: it is not a regular file"},
+      {head + "editor R /dev/null\n", "6: cannot write /dev/null: it is not a regular file"},
+      {head + "save " + tooLong + "\n",
+       "6: cannot write " + Echo(tooLong) + ": " + std::strerror(ENAMETOOLONG)},
+      {"rate 44100.5\ntrack A mono\ninsert A mevox R\nprint R params\noutput A " + dir +
+           "x.wav\n",
+       "5: a WAV file needs a whole sample rate, not 44100.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const SessionResult r = RunSession(c.script);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"fifo", "link.wav", "s.mevox", "sub"}));
+  }
+  // Once its writer has moved on, the file is whole and may be played and loaded over.
+  const SessionResult r = RunSession(head + "output Mix " + dir + "other.wav\ntrack Check stereo\n"
+                                            "signal Check file " + dir + "link.wav\nrender 1 s\n");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
+// A plug-in instance makes the user's data folder and Mevox/RTAS in it: a writer into them is
+// left to the run after a line that makes an instance, and refused before the run otherwise.
+TEST(HostScriptChecks, AFolderAnInstanceMakesIsLeftToTheRun) {
+  const TestFolder folder;
+  const std::string data = folder.Path() + "data";
+  const char* was = std::getenv("XDG_DATA_HOME");
+  const std::string before = was ? was : "";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const RunResult none = RunHost("track A mono\noutput A " + data +
+                                 "/Mevox/b.wav\ninsert A mevox S\nrender 1 blocks\n");
+  const RunResult made = RunHost("track A mono\ninsert A mevox S\noutput A " + data +
+                                 "/Mevox/RTAS/a.wav\nrender 1 blocks\n");
+  if (was) setenv("XDG_DATA_HOME", before.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(FileExists(data + "/Mevox/RTAS/a.wav"));
+  EXPECT_EQ(none.err, "2: cannot write " + data + "/Mevox/b.wav: No such file or directory\n");
 }
 
 // The check reads the parameters and the editor from the bundle's declaration, so it makes no

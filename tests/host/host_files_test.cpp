@@ -230,10 +230,12 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
        "6: track 'A' is writing " + dir + "early.wav; a load replaces every track"},
       {"output A " + dir + "early.wav\nsave " + saved + "\nload " + saved + "\n",
        "7: track 'A' is writing " + dir + "early.wav; a load replaces every track"},
-      {"editor S " + dir + "./s.mevox\nload " + saved + "\n", "5: line 6 loads " + saved},
+      {"editor S " + dir + "./s.mevox\nload " + saved + "\n",
+       "5: would replace " + dir + "./s.mevox, which line 6 loads"},
       {"compare S " + saved + "\noutput A " + dir + "/s.mevox\n",
-       "6: line 5 compares with " + saved},
-      {"output A " + saved + "\nrender 1 blocks\nload " + saved + "\n", "5: line 7 loads " + saved},
+       "6: would replace " + dir + "/s.mevox, which line 5 compares with"},
+      {"output A " + saved + "\nrender 1 blocks\nload " + saved + "\n",
+       "5: would replace " + saved + ", which line 7 loads"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.lines);
@@ -244,7 +246,7 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
   }
   // A writer after the load, with no output open.
   EXPECT_EQ(RunSession("load " + saved + "\ntrack A mono\noutput A " + saved + "\n").error,
-            "3: line 1 loads " + saved);
+            "3: would replace " + saved + ", which line 1 loads");
   const SessionResult r =
       RunSession("track A mono\ninsert A gain 1 G\nsave " + saved + "\nload " + saved +
                  "\ninsert A gain 2 H\nsave " + saved + "\nload " + saved + "\n");
@@ -282,11 +284,11 @@ TEST(HostFiles, ASavedSessionOutOfRangeIsRefused) {
     std::string records, error;
   } kCases[] = {
       {"block 0", "mevox-session\t1\nrate\t48000\nblock\t0\ntrack\tA\tstereo\n",
-       "saved session line 3: not a line of a saved session"},
+       "saved session line 3: block '0' is not a whole number from 1 to 65536 as a save writes it"},
       {"rate below the lowest", "mevox-session\t1\nrate\t7999\nblock\t512\ntrack\tA\tstereo\n",
-       "saved session line 2: not a line of a saved session"},
+       "saved session line 2: rate '7999' is not a rate from 8000 to 384000 Hz"},
       {"two tracks of one name", good + "track\tA\tmono\n",
-       "saved session line 6: a track needs a name of its own"},
+       "saved session line 6: the name 'A' is taken by an earlier track"},
       {"a version that clears the terminal", "mevox-session\t\x1b[2J\nrate\t48000\nblock\t512\n",
        "the saved session has version \\x1b[2J; this host reads version 1"},
   };

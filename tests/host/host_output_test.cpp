@@ -306,7 +306,7 @@ TEST(HostScriptForm, NewCommandsCheckTheirForm) {
        "2: a delay is a whole number of samples from 0 to 10000000"},
       {"track A mono\ninsert A delay -1\n",
        "2: a delay is a whole number of samples from 0 to 10000000"},
-      {"track A mono\ninsert A delay 5 \"\"\n", "2: an insert's name is not empty"},
+      {"track A mono\ninsert A delay 5 \"\"\n", "2: an insert's name cannot be empty"},
       {"track A mono\ninsert A delay 5 D E\n",
        "2: usage: insert TRACK mevox NAME | insert TRACK gain DB [NAME] | insert TRACK delay N "
        "[NAME]"},

@@ -106,7 +106,7 @@ TEST(HostScriptNames, UnknownNamesStopTheRunBeforeItStarts) {
       {"insert B delay 1 D\n", "7: unknown track 'B'"},
       {"track A stereo\n", "7: track 'A' exists already"},
       {"insert A delay 1 S\n", "7: insert 'S' exists already"},
-      {"track \"\" stereo\n", "7: a track's name is not empty"},
+      {"track \"\" stereo\n", "7: a track's name cannot be empty"},
   };
   for (const Case& c : cases) {
     const SessionResult r = RunSession(head + c.lines);
@@ -199,8 +199,16 @@ TEST(HostScriptChecks, MistakesVisibleBeforeTheRunStopItBeforeItStarts) {
     std::string lines;
     std::string error;
   } cases[] = {
-      {"print R param \"Mach Mode\"\n", "7: unknown parameter 'Mach Mode'"},
-      {"set R \"Mach Mode\" 1\n", "7: unknown parameter 'Mach Mode'"},
+      {"print R param \"Mach Mode\"\n",
+       "7: unknown parameter 'Mach Mode' (did you mean 'Match Mode'?)"},
+      {"set R \"Mach Mode\" 1\n", "7: unknown parameter 'Mach Mode' (did you mean 'Match Mode'?)"},
+      {"print R param latency\n", "7: unknown parameter 'latency' (did you mean 'Latency'?)"},
+      {"print R param \"Match Moods\"\n", "7: unknown parameter 'Match Moods' (did you mean 'Match Mode'?)"},
+      {"print R param Mode\n", "7: unknown parameter 'Mode'"},
+      {"print R param Match Mode\n",
+       "7: a name with blanks goes in double quotes: print R param \"Match Mode\""},
+      {"set R Match Mode 1\n",
+       "7: a name with blanks goes in double quotes: set R \"Match Mode\" 1"},
       {"print R param 999\n", "7: no parameter 999"},
       {"set R 35 1\n", "7: no parameter 35"},
       {"set R \"9\" 1\n", "7: unknown parameter '9'"},

@@ -78,6 +78,15 @@ bool WavOutput::Write(const float* const* buffers, int frames) {
 
 bool WavOutput::Close(std::string* error) {
   if (!mFile) return true;
+  // sf_close writes the header's final sizes but does not report a write that fails (a disk
+  // that fills then); written here first, a failure is seen. The close writes the same bytes
+  // over them again, which takes no more room.
+  if (mFailure.empty()) {
+    errno = 0;
+    sf_command(mFile, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    const int err = errno;
+    if (sf_error(mFile) != SF_ERR_NO_ERROR) mFailure = SndfileFailure(mFile, sf_error(mFile), err);
+  }
   errno = 0;
   const int closed = sf_close(mFile);
   const int err = errno;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,6 +217,7 @@ TEST(HostScriptChecks, MistakesVisibleBeforeTheRunStopItBeforeItStarts) {
       {"dblclick S 424 0\n", "7: (424, 0) lies outside the editor of 'S' (424 by 610)"},
       {"drag S 0 610 -5\n", "7: (0, 610) lies outside the editor of 'S' (424 by 610)"},
       {"wheel R -1 5 1\n", "7: (-1, 5) lies outside the editor of 'R' (424 by 610)"},
+      {"click R 10 -5\n", "7: (10, -5) lies outside the editor of 'R' (424 by 610)"},
       {"signal A sine 30000 -6\n", "7: a sine of 30000 Hz is not below half the rate 48000"},
       {"signal A sine 24000 -6\n", "7: a sine of 24000 Hz is not below half the rate 48000"},
       {"signal A sine 20000 0\nrate 32000\n",
@@ -250,6 +252,21 @@ TEST(HostScriptChecks, MistakesVisibleBeforeTheRunStopItBeforeItStarts) {
     const RunResult r = RunHost(c.script);
     EXPECT_EQ(r.err, c.error + "\n") << c.script;
   }
+  // The rate in force lets through what it carries: a loaded session's, and a rate change once
+  // the sine that could not take it has given way to noise.
+  const std::string at96 = dir + "at96.mxs";
+  ASSERT_TRUE(RunSession("rate 96000\ntrack T mono\nsave " + at96 + "\n").ok);
+  for (const std::string& script :
+       {"print table\nload " + at96 + "\nsignal T sine 30000 0\nrender 1 blocks\n",
+        std::string("track T mono\nsignal T sine 20000 -6\nsignal T noise -20\nrate 32000\n"
+                    "render 1 blocks\n")}) {
+    const RunResult r = RunHost(script);
+    EXPECT_EQ(r.status, 0) << script << r.err;
+  }
+  // A rate change a played file cannot take is the run's to find, and names the track.
+  ASSERT_TRUE(WriteWav(dir + "at48.wav", {{0.5f}}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  EXPECT_EQ(RunHost("track T mono\nsignal T file " + dir + "at48.wav\nrate 44100\n").err,
+            "3: track 'T': " + dir + "at48.wav is at 48000 Hz, the session at 44100 Hz\n");
   // Their edges, and files that earlier lines write, run.
   const RunResult r = RunHost(
       "track A mono\ninsert A mevox S\ninsert A mevox R\nclick S 423 609\nwheel S 0 0 1\n"
@@ -452,6 +469,9 @@ TEST(HostScriptWords, HiddenAndBrokenBytesAreShownAsEscapes) {
        "\xe2\x80\xa7|\\xe2\\x80\\xa8|\\xe2\\x80\\xae|\xe2\x80\xb0"},
       {"\xef\xbb\xbftrack", "\\xef\\xbb\\xbftrack"},
       {"\xc2\xad|\xe3\x80\x80|\xf3\xa0\x80\x81", "\\xc2\\xad|\\xe3\\x80\\x80|\\xf3\\xa0\\x80\\x81"},
+      // Lead bytes past U+10FFFF's, and the last range of variation selectors (U+E0100).
+      {"\xf5\x80\x80\x80|\xf6|\xf7\xbf", "\\xf5\\x80\\x80\\x80|\\xf6|\\xf7\\xbf"},
+      {"a\xf3\xa0\x84\x80" "b", "a\\xf3\\xa0\\x84\\x80b"},
       // Letters, signs and symbols of every length are themselves.
       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\xf4\x8f\xbf\xbd", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\xf4\x8f\xbf\xbd"},
   };

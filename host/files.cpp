@@ -208,14 +208,16 @@ void ReclaimPartialFiles(const std::string& folder, const std::string& stem) {
 
 // A new file in folder, locked, that gets its name only once the lock is held, so that no
 // reclaim can take a live writer's file for a dead one's: an unnamed file linked in under
-// name. -1 with errno EEXIST when name is taken; any other -1 means the folder makes no
-// unnamed files, and the caller makes the file by name instead.
+// name, given keptMode's permission bits when that is not -1. -1 with errno EEXIST when name
+// is taken; any other -1 means the folder makes no unnamed files, and the caller makes the file
+// by name instead.
 int CreateLockedUnnamed(const std::string& folder, const std::string& name, mode_t mode,
-                        mode_t keptMode) {
+                        int keptMode) {
   const int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || (keptMode != 0 && fchmod(fd, keptMode) != 0) ||
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+      (keptMode >= 0 && fchmod(fd, static_cast<mode_t>(keptMode)) != 0) ||
       linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     const int failure = errno == EEXIST ? EEXIST : EOPNOTSUPP;
     close(fd);
@@ -343,7 +345,7 @@ int CreatePartialFile(const std::string& path, PartialFile* partial, std::string
   }
   const bool replacing = found && S_ISREG(replaced.st_mode);
   const mode_t mode = replacing ? 0600 : 0666;
-  const mode_t keptMode = replacing ? (replaced.st_mode & 0777) : 0;
+  const int keptMode = replacing ? static_cast<int>(replaced.st_mode & 0777) : -1;
   std::string folder, name, stem;
   SplitPath(path, &folder, &name);
   if (!PartialStem(folder, name, &stem)) {
@@ -364,7 +366,7 @@ int CreatePartialFile(const std::string& path, PartialFile* partial, std::string
       // instructions' time on a file system without unnamed files.
       fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
       if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-                      (keptMode != 0 && fchmod(fd, keptMode) != 0))) {
+                      (keptMode >= 0 && fchmod(fd, static_cast<mode_t>(keptMode)) != 0))) {
         *why = std::strerror(errno);
         close(fd);
         unlink(candidate.c_str());

@@ -199,10 +199,12 @@ TEST(HostOutput, AFailureAtTheCloseReplacesNothing) {
     ASSERT_EQ(stat((dir + partials[0]).c_str(), &partial), 0);
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    for (int fd = 0; fd < 1024; ++fd)
+    for (int fd = 0; fd < 1024; ++fd) {
       if (fd != full && fstat(fd, &open) == 0 && open.st_dev == partial.st_dev &&
-          open.st_ino == partial.st_ino)
+          open.st_ino == partial.st_ino) {
         ASSERT_GE(dup3(full, fd, O_CLOEXEC), 0);
+      }
+    }
     close(full);
   };
   const SessionResult r = RunSession("track A mono\ninsert A mevox S\nsignal A noise -20\noutput A " +

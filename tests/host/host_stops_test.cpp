@@ -239,7 +239,10 @@ TEST(HostFiles, AKilledHostsPartialFilesAreReclaimedByTheNextWriter) {
       })) << host.Err();
       earlier = PartialFileNames(dir);
       host.Signal(kill);
-      EXPECT_TRUE(DiedOf(host.Wait(), kill));
+      // A sanitizer's own handler may take SIGSEGV and exit instead; the partial stays either way.
+      const int status = host.Wait();
+      EXPECT_TRUE(DiedOf(status, kill) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+          << status;
     }
     HostProcess next("", {"--out", dir, dir + "short.txt"});
     EXPECT_EQ(next.Wait(), 0) << next.Err();

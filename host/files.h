@@ -21,8 +21,8 @@ bool TargetOf(const std::string& path, WriteTarget* target);
 // Whether a and b are one entry of one folder.
 bool Collide(const WriteTarget& a, const WriteTarget& b);
 // Where the file at path lies, for a writer that must not replace it while it is read: its entry
-// as named and, when links lead elsewhere, the entry they resolve to. Empty when its folder
-// cannot be reached.
+// as named and each entry its links lead to, followed by name, so a link to a file not made yet
+// leads to where it will be. Empty when its folder cannot be reached.
 std::vector<WriteTarget> PlacesOf(const std::string& path);
 
 // Opens path with flags (plus no blocking, so a FIFO cannot stall the open) when it is a
@@ -39,19 +39,27 @@ bool MayWriteFile(const std::string& path, std::string* why);
 // half-written; refuses what MayWriteFile refuses. False with "cannot write PATH: REASON".
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);
 
-// The partial file a writer of PATH makes: PATH.XXXXXXXX.partial, XXXXXXXX of its own.
-constexpr const char* kPartialSuffixPattern = ".XXXXXXXX.partial";
-// Makes a partial file for path: beside it, under a name no other file has (created
-// exclusively, never through a link), so two writers of one file never meet until one renames
-// its whole file over the other's. It is listed for removal on a fatal signal before it is
-// made. A regular file at path gives the partial its permission bits; else the umask does.
-// The descriptor and *partial, or -1 with the reason.
-int CreatePartialFile(const std::string& path, std::string* partial, std::string* why);
-// Renames partial to path and takes it off the list; on failure removes it, false with the
-// reason.
-bool FinishPartialFile(const std::string& partial, const std::string& path, std::string* why);
-// Removes partial and takes it off the list: a writer that gives up.
-void RemovePartialFile(const std::string& partial);
+// A writer's partial file: its path, and a descriptor holding the exclusive lock (flock) that
+// tells a later writer the file is still being written.
+struct PartialFile {
+  std::string path;
+  int lock = -1;
+};
+// Makes a partial file for path: beside it, under a name no other file has (made exclusively,
+// never through a link), so two writers of one file never meet until one renames its whole file
+// over the other's. Its name is NAME.XXXXXXXX.partial, XXXXXXXX of its own; for a NAME too long
+// for that, the start of NAME and a hash of all of it stand in for NAME. First it removes the
+// partial files of the same name whose writers are gone (no lock held), which a kill the host
+// cannot catch leaves. It is listed for removal on a fatal signal before it is made, and locked
+// until it is renamed or removed. A regular file at path gives the partial its permission bits;
+// else the umask does. The descriptor to write and *partial, or -1 with the reason.
+int CreatePartialFile(const std::string& path, PartialFile* partial, std::string* why);
+// Renames the partial file to path, takes it off the list and lets its lock go; on failure
+// removes it, false with the reason.
+bool FinishPartialFile(PartialFile* partial, const std::string& path, std::string* why);
+// Removes the partial file, takes it off the list and lets its lock go: a writer that gives up.
+// Nothing for one already renamed or removed.
+void RemovePartialFile(PartialFile* partial);
 // How many partial files are listed now.
 size_t ListedPartialFiles();
 // For the program only (it takes the signals): SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE

@@ -6,9 +6,9 @@ KeptFiles::KeptFiles(const std::vector<WriteTarget>& scriptPlaces,
   for (const ScriptLine& line : lines) {
     const auto& w = line.words;
     if (w[0].text == "load" && w.size() == 2)
-      mKept.push_back({PlacesOf(w[1].text), line.number, "loads " + Echo(w[1].text)});
+      mKept.push_back({PlacesOf(w[1].text), line.number, "loads"});
     else if (w[0].text == "compare" && w.size() == 3)
-      mKept.push_back({PlacesOf(w[2].text), line.number, "compares with " + Echo(w[2].text)});
+      mKept.push_back({PlacesOf(w[2].text), line.number, "compares with"});
   }
 }
 
@@ -28,7 +28,8 @@ bool KeptFiles::Check(const ScriptLine& line, std::string* error) const {
       if (Collide(place, target))
         return LineError(line.number,
                          kept.line == 0 ? Echo(path) + " is the script being run"
-                                        : "line " + std::to_string(kept.line) + " " + kept.said,
+                                        : "would replace " + Echo(path) + ", which line " +
+                                              std::to_string(kept.line) + " " + kept.said,
                          error);
   }
   return true;

@@ -14,15 +14,16 @@ class KeptFiles {
   // given from); empty when the run has no script file.
   KeptFiles(const std::vector<WriteTarget>& scriptPlaces, const std::vector<ScriptLine>& lines);
 
-  // False with "LINE: PATH is the script being run" or "LINE: line N loads PATH" ("compares
-  // with PATH") when the line, whose form has been checked, would replace a kept file.
+  // False with "LINE: PATH is the script being run" or "LINE: would replace PATH, which line N
+  // loads" ("compares with") when the line, whose form has been checked, would replace a kept
+  // file; PATH as the line names it.
   bool Check(const ScriptLine& line, std::string* error) const;
 
  private:
   struct Kept {
     std::vector<WriteTarget> places;
     int line = 0;      // the line that loads or compares it; 0 for the script
-    std::string said;  // "loads PATH", "compares with PATH"
+    std::string said;  // "loads", "compares with"
   };
   std::vector<Kept> mKept;
 };

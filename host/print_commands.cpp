@@ -33,6 +33,8 @@ bool Session::CmdPrint(const ScriptLine& line, bool run, std::string* error) {
   const bool tooltip = w.size() == 3 && w[2].text == "tooltip";
   const bool displays = w.size() == 3 && w[2].text == "displays";
   const bool controls = w.size() == 3 && w[2].text == "controls";
+  if (w.size() > 4 && w[2].text == "param" && !w[3].quoted)
+    return LineError(line.number, QuoteNameHint(line, 3, w.size() - 1), error);
   if (!table && !params && !param && !levels && !tooltip && !displays && !controls)
     return Usage(line, error);
   if (!run) return true;

@@ -1,10 +1,14 @@
 #include "host/script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/limits.h"
 
 bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error,
                  int* errorLine) {
@@ -222,6 +226,43 @@ std::string Writing(const std::string& track, const std::string& path) {
   return "track '" + Echo(track) + "' is writing " + Echo(path);
 }
 
+namespace {
+
+// The edit distance of a and b, letters compared without case.
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The name closest to text, when one is close enough to be a slip of the keys (case, or about
+// one letter in four); empty otherwise.
+std::string Nearest(const std::vector<std::string>& names, const std::string& text) {
+  std::string best;
+  size_t bestDistance = std::max<size_t>(1, text.size() / 4) + 1;
+  for (const std::string& name : names) {
+    const size_t distance = Distance(name, text);
+    if (distance < bestDistance) {
+      best = name;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 int FindParam(const std::vector<std::string>& names, const ScriptWord& word, std::string* error) {
   long long index = -1;
   if (!word.quoted && ParseInt(word.text, &index)) {
@@ -232,7 +273,20 @@ int FindParam(const std::vector<std::string>& names, const ScriptWord& word, std
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == word.text) return static_cast<int>(i);
   *error = "unknown parameter '" + Echo(word.text) + "'";
+  const std::string nearest = Nearest(names, word.text);
+  if (!nearest.empty()) *error += " (did you mean '" + Echo(nearest) + "'?)";
   return -1;
+}
+
+std::string QuoteNameHint(const ScriptLine& line, size_t first, size_t last) {
+  std::string said;
+  for (size_t i = 0; i < line.words.size(); ++i) {
+    if (i > 0) said += ' ';
+    if (i == first) said += '"';
+    said += Echo(line.words[i].text);
+    if (i == last) said += '"';
+  }
+  return "a name with blanks goes in double quotes: " + said;
 }
 
 std::string WordsSaid(const ScriptLine& line, size_t first) {
@@ -264,4 +318,13 @@ std::string ShortestDecimal(double value) {
     if (std::strtod(buffer, nullptr) == value) break;
   }
   return buffer;
+}
+
+std::string GainRangeText() {
+  return "a number of dB from " + ShortestDecimal(-kMaxGainDb) + " to " +
+         ShortestDecimal(kMaxGainDb);
+}
+
+std::string DelayRangeText() {
+  return "a whole number of samples from 0 to " + std::to_string(kMaxDelayFrames);
 }

@@ -52,8 +52,12 @@ std::string OutsideEditor(int x, int y, const std::string& name, int width, int 
 std::string Writing(const std::string& track, const std::string& path);
 
 // A parameter among names (index order) by quoted display name or by index; -1 with "unknown
-// parameter 'NAME'" or "no parameter INDEX" when there is none.
+// parameter 'NAME'" (and "(did you mean 'NEAR'?)" when a name differs from it by case or by
+// about one letter in four) or "no parameter INDEX" when there is none.
 int FindParam(const std::vector<std::string>& names, const ScriptWord& word, std::string* error);
+// "a name with blanks goes in double quotes: " and the line with words first to last quoted as
+// one, for a name given unquoted.
+std::string QuoteNameHint(const ScriptLine& line, size_t first, size_t last);
 
 // The line's words from first on as the script gave them, for messages: quoted words in quotes,
 // each echoed ("menu 1/3", "prompt \"-6 dB\"").
@@ -62,6 +66,12 @@ std::string WordsSaid(const ScriptLine& line, size_t first);
 // A count read in floating point, checked before it is converted: true with *count when value
 // is whole and 0 <= value <= limit (limit at most kMaxExactCount); false otherwise, NaN included.
 bool ToCount(double value, double limit, long long* count);
+
+// What a gain insert's dB and a delay insert's samples take, for refusals of either, from a
+// script or a saved session: "a number of dB from -144 to 144", "a whole number of samples
+// from 0 to 10000000".
+std::string GainRangeText();
+std::string DelayRangeText();
 
 // The shortest decimal that reads back to the same double.
 std::string ShortestDecimal(double value);

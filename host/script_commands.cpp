@@ -116,7 +116,7 @@ bool Session::CmdTrack(const ScriptLine& line, bool run, std::string* error) {
     return Usage(line, error);
   // A saved session could not give the track back.
   if (line.words[1].text.empty())
-    return LineError(line.number, "a track's name is not empty", error);
+    return LineError(line.number, "a track's name cannot be empty", error);
   if (!run) return true;
   const std::string& name = line.words[1].text;
   if (FindTrack(name))
@@ -140,18 +140,13 @@ bool Session::CmdInsert(const ScriptLine& line, bool run, std::string* error) {
   double gainDb = 0.0;
   if (kind == "gain" &&
       (!ParseDouble(w[3].text, &gainDb) || gainDb < -kMaxGainDb || gainDb > kMaxGainDb))
-    return LineError(line.number,
-                     "a gain is a number of dB from " + ShortestDecimal(-kMaxGainDb) + " to " +
-                         ShortestDecimal(kMaxGainDb),
-                     error);
+    return LineError(line.number, "a gain is " + GainRangeText(), error);
   long long delay = 0;
   if (kind == "delay" && (!ParseInt(w[3].text, &delay) || delay < 0 || delay > kMaxDelayFrames))
-    return LineError(
-        line.number,
-        "a delay is a whole number of samples from 0 to " + std::to_string(kMaxDelayFrames), error);
+    return LineError(line.number, "a delay is " + DelayRangeText(), error);
   const std::string name = plugin ? w[3].text : w.size() == 5 ? w[4].text : "";
   if ((plugin || w.size() == 5) && name.empty())
-    return LineError(line.number, "an insert's name is not empty", error);
+    return LineError(line.number, "an insert's name cannot be empty", error);
   if (!run) return true;
   Track* track = FindTrack(w[1].text);
   if (!track) return LineError(line.number, UnknownName("track", w[1].text), error);
@@ -211,7 +206,10 @@ bool Session::CmdBypass(const ScriptLine& line, bool run, std::string* error) {
 
 bool Session::CmdSet(const ScriptLine& line, bool run, std::string* error) {
   double value = 0.0;
-  if (line.words.size() != 4) return Usage(line, error);
+  const auto& w = line.words;
+  if (w.size() > 4 && !w[2].quoted && ParseDouble(w.back().text, &value))
+    return LineError(line.number, QuoteNameHint(line, 2, w.size() - 2), error);
+  if (w.size() != 4) return Usage(line, error);
   if (!ParseDouble(line.words[3].text, &value))
     return LineError(line.number, "value '" + Echo(line.words[3].text) + "' is not a number",
                      error);

@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/session_file.h"
@@ -15,11 +19,16 @@ ScriptNames::ScriptNames(const HostedIdentity& plugin, double rate)
       mEditorHeight(plugin.editorHeight),
       mRate(rate) {}
 
-void ScriptNames::AddTrack(const std::string& name, bool playing, const std::string& outputPath) {
+void ScriptNames::AddTrack(const std::string& name, bool playing, const std::string& outputPath,
+                           const std::string& playedPath) {
   TrackSeen& track = mTracks[name];
   track.order = mTracksMade++;
   track.otherRate = playing;
   track.output = outputPath;
+  WriteTarget target;
+  if (!outputPath.empty() && TargetOf(outputPath, &target)) track.outputPlaces = {target};
+  track.played = playedPath;
+  if (!playedPath.empty()) track.playedPlaces = PlacesOf(playedPath);
 }
 
 void ScriptNames::AddInsert(const std::string& name, bool plugin) {
@@ -91,14 +100,111 @@ bool ScriptNames::NeedFile(const ScriptLine& line, const std::string& path,
   return LineError(line.number, "cannot read " + Echo(path) + ": " + std::strerror(why), error);
 }
 
+ScriptNames::Tracks ScriptNames::InOrder() {
+  Tracks tracks;
+  for (auto& entry : mTracks) tracks.push_back(&entry);
+  std::sort(tracks.begin(), tracks.end(),
+            [](const auto* a, const auto* b) { return a->second.order < b->second.order; });
+  return tracks;
+}
+
+const std::pair<const std::string, ScriptNames::TrackSeen>* ScriptNames::WriterAt(
+    const std::vector<WriteTarget>& places, const std::string* except) {
+  for (const auto* entry : InOrder()) {
+    if (except && entry->first == *except) continue;
+    for (const WriteTarget& written : entry->second.outputPlaces)
+      for (const WriteTarget& place : places)
+        if (Collide(written, place)) return entry;
+  }
+  return nullptr;
+}
+
+bool ScriptNames::MadeByAnInstance(const std::string& folder) const {
+  // An instance makes the user's data folder, the folders above it, and Mevox and Mevox/RTAS
+  // in it, for the parameter dump.
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string made;
+  if (dataHome && dataHome[0] == '/') made = dataHome;
+  else if (home && home[0] == '/') made = std::string(home) + "/.local/share";
+  else return false;
+  made += "/Mevox/RTAS";
+  // Compared by their names, each made absolute; a ".." cannot be followed by name, so such a
+  // folder is left to the run.
+  const auto parts = [](const std::string& path, std::vector<std::string>* out) {
+    for (size_t start = 0; start <= path.size();) {
+      size_t end = path.find('/', start);
+      if (end == std::string::npos) end = path.size();
+      const std::string part = path.substr(start, end - start);
+      if (part == "..") return false;
+      if (!part.empty() && part != ".") out->push_back(part);
+      start = end + 1;
+    }
+    return true;
+  };
+  char here[4096];
+  const std::string absolute =
+      folder[0] == '/' ? folder : std::string(getcwd(here, sizeof here) ? here : "") + "/" + folder;
+  std::vector<std::string> wanted, makes;
+  if (!parts(absolute, &wanted)) return true;
+  if (!parts(made, &makes) || wanted.size() > makes.size()) return false;
+  return std::equal(wanted.begin(), wanted.end(), makes.begin());
+}
+
+bool ScriptNames::NeedWritable(const ScriptLine& line, const std::string& path,
+                               const std::string* writer, std::string* error) {
+  WriteTarget target;
+  // In the order the run asks: a file in use, a rate no WAV file has, what stands at the name.
+  if (TargetOf(path, &target)) {
+    if (const auto* other = WriterAt({target}, writer))
+      return LineError(line.number, Writing(other->first, other->second.output), error);
+    for (const auto* entry : InOrder())
+      for (const WriteTarget& place : entry->second.playedPlaces)
+        if (Collide(place, target))
+          return LineError(line.number,
+                           "track '" + Echo(entry->first) + "' plays " + Echo(entry->second.played),
+                           error);
+  }
+  if (writer && mRate != std::floor(mRate))
+    return LineError(line.number,
+                     "a WAV file needs a whole sample rate, not " + ShortestDecimal(mRate), error);
+  // Then what stands at the name, a name the folder cannot take, and a folder not there.
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string why;
+  struct stat st;
+  if (MayWriteFile(path, &why)) {
+    const int named = lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    const int unreached = stat(folder.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (named == ENAMETOOLONG) {
+      why = std::strerror(ENAMETOOLONG);
+    } else if ((unreached != ENOENT && unreached != ENOTDIR) ||
+               (mInstanceMade && MadeByAnInstance(folder))) {
+      return true;
+    } else {
+      why = std::strerror(unreached);
+    }
+  }
+  return LineError(line.number, "cannot write " + Echo(path) + ": " + why, error);
+}
+
 bool ScriptNames::Signal(const ScriptLine& line, std::string* error) {
   if (!NeedTrack(line, error)) return false;
   const auto& w = line.words;
   TrackSeen& track = mTracks[w[1].text];
   track.sineHz = 0.0;
   track.otherRate = false;
+  track.played.clear();
+  track.playedPlaces.clear();
   if (w[2].text == "file") {
+    // A file an output writes is not whole yet, and will be replaced.
+    const std::vector<WriteTarget> places = PlacesOf(w[3].text);
+    if (const auto* writer = WriterAt(places, nullptr))
+      return LineError(line.number, Writing(writer->first, writer->second.output), error);
     track.otherRate = true;
+    track.played = w[3].text;
+    track.playedPlaces = places;
     return NeedFile(line, w[3].text, error);
   }
   if (w[2].text != "sine") return true;
@@ -117,11 +223,7 @@ bool ScriptNames::Rate(const ScriptLine& line, std::string* error) {
   ParseDouble(line.words[1].text, &rate);
   if (rate == mRate) return true;
   // The tracks in the order the run asks them, each as the run asks it.
-  std::vector<const std::pair<const std::string, TrackSeen>*> tracks;
-  for (const auto& entry : mTracks) tracks.push_back(&entry);
-  std::sort(tracks.begin(), tracks.end(),
-            [](const auto* a, const auto* b) { return a->second.order < b->second.order; });
-  for (const auto* entry : tracks) {
+  for (const auto* entry : InOrder()) {
     const std::string& name = entry->first;
     const TrackSeen& track = entry->second;
     if (track.otherRate) break;
@@ -138,20 +240,15 @@ bool ScriptNames::Rate(const ScriptLine& line, std::string* error) {
   return true;
 }
 
-void ScriptNames::Load(const std::string& path) {
-  SavedSession saved;
-  std::string message;
-  // A file an earlier line writes holds, when the load runs, what the check cannot read yet.
-  if (PlacesOf(path).empty() || WrittenEarlier(path) ||
-      !ReadSessionFile(path, &saved, &message)) {
-    mFollowed = false;
-    return;
-  }
+void ScriptNames::Load(const SavedSession& saved) {
   mTracks.clear();
   mInserts.clear();
   for (const SavedTrack& track : saved.tracks) {
     AddTrack(track.name);
-    for (const SavedInsert& insert : track.inserts) AddInsert(insert.name, insert.kind == "mevox");
+    for (const SavedInsert& insert : track.inserts) {
+      AddInsert(insert.name, insert.kind == "mevox");
+      mInstanceMade = mInstanceMade || insert.kind == "mevox";
+    }
   }
   mRate = saved.rate;
 }
@@ -161,6 +258,9 @@ bool ScriptNames::Check(const ScriptLine& line, std::string* error) {
   const auto& w = line.words;
   const std::string& command = w[0].text;
   WriteTarget target;
+  const auto wrote = [&](const std::string& path) {
+    if (TargetOf(path, &target)) mWritten.push_back(target);
+  };
   if (command == "rate") {
     return Rate(line, error);
   } else if (command == "track") {
@@ -174,6 +274,7 @@ bool ScriptNames::Check(const ScriptLine& line, std::string* error) {
     if (mInserts.count(name) != 0)
       return LineError(line.number, TakenName("insert", name), error);
     AddInsert(name, plugin);
+    mInstanceMade = mInstanceMade || plugin;
   } else if (command == "remove") {
     if (!NeedInsert(line, error)) return false;
     mInserts.erase(w[1].text);
@@ -182,9 +283,12 @@ bool ScriptNames::Check(const ScriptLine& line, std::string* error) {
   } else if (command == "signal") {
     return Signal(line, error);
   } else if (command == "output") {
-    if (TargetOf(w[2].text, &target)) mWritten.push_back(target);
-    if (!NeedTrack(line, error)) return false;
-    mTracks[w[1].text].output = w[2].text;
+    if (!NeedTrack(line, error) || !NeedWritable(line, w[2].text, &w[1].text, error)) return false;
+    wrote(w[2].text);
+    TrackSeen& track = mTracks[w[1].text];
+    track.output = w[2].text;
+    track.outputPlaces.clear();
+    if (TargetOf(w[2].text, &target)) track.outputPlaces.push_back(target);
   } else if (command == "set") {
     return NeedPlugin(line, error) && NeedParam(line, w[2], error);
   } else if (command == "print" && w.size() == 4) {
@@ -199,13 +303,30 @@ bool ScriptNames::Check(const ScriptLine& line, std::string* error) {
   } else if (command == "compare") {
     return NeedPlugin(line, error) && NeedFile(line, w[2].text, error);
   } else if (command == "editor") {
-    if (TargetOf(w[2].text, &target)) mWritten.push_back(target);
-    return NeedPlugin(line, error) && NeedEditor(line, false, error);
+    if (!NeedPlugin(line, error) || !NeedEditor(line, false, error) ||
+        !NeedWritable(line, w[2].text, nullptr, error))
+      return false;
+    wrote(w[2].text);
   } else if (command == "save") {
-    if (TargetOf(w[1].text, &target)) mWritten.push_back(target);
+    if (!NeedWritable(line, w[1].text, nullptr, error)) return false;
+    wrote(w[1].text);
   } else if (command == "load") {
     if (!NeedFile(line, w[1].text, error)) return false;
-    Load(w[1].text);
+    // A load replaces every track, and a WAV file's writer would lose its track; the run says
+    // so once it has read the file, which a file not there yet or not a session leaves to it.
+    // A file an earlier line writes holds, when the load runs, what the check cannot read yet.
+    SavedSession saved;
+    std::string message;
+    const bool written = WrittenEarlier(w[1].text);
+    const bool read = !written && ReadSessionFile(w[1].text, &saved, &message);
+    for (const auto* entry : InOrder())
+      if ((written || read) && !entry->second.output.empty())
+        return LineError(line.number,
+                         Writing(entry->first, entry->second.output) +
+                             "; a load replaces every track",
+                         error);
+    if (read) Load(saved);
+    else mFollowed = false;
   }
   return true;
 }

@@ -37,7 +37,7 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::string* error) {
   ScriptNames names(mBundle->Identity(), mRate);
   for (const auto& track : mTracks) {
     names.AddTrack(track->mName, track->mSignal != nullptr,
-                   track->mOutput ? track->mOutput->Path() : "");
+                   track->mOutput ? track->mOutput->Path() : "", track->mPlayedPath);
     for (const auto& insert : track->mInserts) names.AddInsert(insert->mName, insert->Plugin());
   }
   const KeptFiles kept(mScriptPlaces, lines);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,12 @@ bool ParseSession(const std::string& text, SavedSession* out, std::string* error
     *error = "not a saved session of this host";
     return false;
   }
+  // A text editor's line ends would otherwise show as a wrong version or checksum.
+  const size_t firstEnd = text.find('\n');
+  if (firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r') {
+    *error = "the saved session's lines end in CR LF; a save ends them in LF alone";
+    return false;
+  }
   const size_t checksumAt = text.rfind("checksum\t");
   char expected[32];
   if (checksumAt == std::string::npos || (checksumAt > 0 && text[checksumAt - 1] != '\n')) {
@@ -169,51 +176,75 @@ bool ParseSession(const std::string& text, SavedSession* out, std::string* error
       }
       continue;
     }
-    // Rate and block size as a save writes them, and nothing else.
-    if (f[0] == "rate" && f.size() == 2 && !sawRate && ParseDouble(f[1], &real) &&
-        real >= kMinRate && real <= kMaxRate && f[1] == ShortestDecimal(real)) {
+    // Each field as a save writes it, and nothing else; a refusal names the field and what it
+    // takes.
+    const auto refuse = [&](const std::string& message) {
+      *error = where + message;
+      return false;
+    };
+    const std::string& record = f[0];
+    if (record == "rate" && f.size() == 2) {
+      if (sawRate) return refuse("a second rate");
+      if (!ParseDouble(f[1], &real) || real < kMinRate || real > kMaxRate)
+        return refuse("rate '" + Echo(f[1]) + "' is not a rate from " + ShortestDecimal(kMinRate) +
+                      " to " + ShortestDecimal(kMaxRate) + " Hz");
+      if (f[1] != ShortestDecimal(real))
+        return refuse("rate '" + Echo(f[1]) + "' is not " +
+                      (real == std::floor(real) ? "a whole number"
+                                                : "the shortest decimal ('" +
+                                                      ShortestDecimal(real) + "')") +
+                      " as a save writes it");
       session.rate = real;
       sawRate = true;
-    } else if (f[0] == "block" && f.size() == 2 && !sawBlock && ParseInt(f[1], &whole) &&
-               whole >= 1 && whole <= kMaxBlock && f[1] == std::to_string(whole)) {
+    } else if (record == "block" && f.size() == 2) {
+      if (sawBlock) return refuse("a second block size");
+      if (!ParseInt(f[1], &whole) || whole < 1 || whole > kMaxBlock || f[1] != std::to_string(whole))
+        return refuse("block '" + Echo(f[1]) + "' is not a whole number from 1 to " +
+                      std::to_string(kMaxBlock) + " as a save writes it");
       session.block = static_cast<int>(whole);
       sawBlock = true;
-    } else if (f[0] == "track" && f.size() == 3 && (f[2] == "stereo" || f[2] == "mono")) {
+    } else if (record == "track" && f.size() == 3) {
       SavedTrack track;
-      if (!Unescape(f[1], &track.name) || !ScriptCanName(track.name)) {
-        *error = where + "a track name no script can give";
-        return false;
-      }
-      if (track.name.empty() || !trackNames.insert(track.name).second) {
-        *error = where + "a track needs a name of its own";
-        return false;
-      }
+      if (f[2] != "stereo" && f[2] != "mono")
+        return refuse("track '" + Echo(f[1]) + "' is '" + Echo(f[2]) + "', not stereo or mono");
+      if (!Unescape(f[1], &track.name) || !ScriptCanName(track.name))
+        return refuse("a track name no script can give");
+      if (track.name.empty()) return refuse("a track's name cannot be empty");
+      if (!trackNames.insert(track.name).second)
+        return refuse("the name '" + Echo(track.name) + "' is taken by an earlier track");
       track.channels = f[2] == "stereo" ? 2 : 1;
       session.tracks.push_back(std::move(track));
-    } else if (f[0] == "insert" && f.size() == 4 && !session.tracks.empty()) {
+    } else if (record == "insert" && f.size() == 4) {
       SavedInsert insert;
       insert.kind = f[1];
-      const bool named = Unescape(f[2], &insert.name) && ScriptCanName(insert.name);
-      bool valid = named && (insert.name.empty() || insertNames.insert(insert.name).second);
+      insert.setting = f[3];
+      if (session.tracks.empty()) return refuse("an insert before the first track");
+      if (!Unescape(f[2], &insert.name) || !ScriptCanName(insert.name))
+        return refuse("an insert name no script can give");
+      if (!insert.name.empty() && !insertNames.insert(insert.name).second)
+        return refuse("the name '" + Echo(insert.name) + "' is taken by an earlier insert");
       if (insert.kind == "mevox") {
-        valid = valid && !insert.name.empty() && Unhex(f[3], &insert.chunk) && insert.chunk.size() >= 56;
+        if (insert.name.empty()) return refuse("a plug-in insert's name cannot be empty");
+        insert.setting.clear();
+        if (!Unhex(f[3], &insert.chunk) || insert.chunk.size() < 56)
+          return refuse("the state chunk of '" + Echo(insert.name) +
+                        "' is not a chunk in hex as a save writes it");
       } else if (insert.kind == "gain") {
-        valid = valid && ParseDouble(f[3], &real) && real >= -kMaxGainDb && real <= kMaxGainDb;
-        insert.setting = f[3];
+        if (!ParseDouble(f[3], &real) || real < -kMaxGainDb || real > kMaxGainDb)
+          return refuse("gain '" + Echo(f[3]) + "' is not " + GainRangeText());
       } else if (insert.kind == "delay") {
-        valid = valid && ParseInt(f[3], &whole) && whole >= 0 && whole <= kMaxDelayFrames;
-        insert.setting = f[3];
+        if (!ParseInt(f[3], &whole) || whole < 0 || whole > kMaxDelayFrames)
+          return refuse("delay '" + Echo(f[3]) + "' is not " + DelayRangeText());
       } else {
-        valid = false;
-      }
-      if (!valid) {
-        *error = where + "not an insert this host can make";
-        return false;
+        return refuse("insert kind '" + Echo(insert.kind) + "' is not mevox, gain or delay");
       }
       session.tracks.back().inserts.push_back(std::move(insert));
+    } else if (record == "rate" || record == "block" || record == "track" || record == "insert") {
+      return refuse((record == "insert" ? "an " : "a ") + record + " line of " +
+                    std::to_string(f.size()) +
+                    " fields, which a save does not write");
     } else {
-      *error = where + "not a line of a saved session";
-      return false;
+      return refuse("'" + Echo(record) + "' is not a line of a saved session");
     }
   }
   if (!sawRate || !sawBlock) {

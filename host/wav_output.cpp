@@ -21,7 +21,8 @@ WavOutput::~WavOutput() { Abandon(); }
 
 bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::string* error) {
   // The finished file is renamed over path, which must not replace a folder, a device or a link.
-  std::string why, partial;
+  std::string why;
+  PartialFile partial;
   const int fd = MayWriteFile(path, &why) ? CreatePartialFile(path, &partial, &why) : -1;
   if (fd < 0) {
     *error = "cannot write " + Echo(path) + ": " + why;
@@ -44,14 +45,14 @@ bool WavOutput::Open(const std::string& path, int channels, int rateHz, std::str
   }
   if (!mFile) {
     *error = "cannot write " + Echo(path) + ": " + SndfileFailure(nullptr, code, err);
-    RemovePartialFile(partial);
+    RemovePartialFile(&partial);
     return false;
   }
   // The folder is there: the partial file was just made in it.
   TargetOf(path, &mTarget);
-  TargetOf(partial, &mPartialTarget);
+  TargetOf(partial.path, &mPartialTarget);
   mPath = path;
-  mPartialPath = partial;
+  mPartial = partial;
   mChannels = channels;
   mFailure.clear();
   return true;
@@ -77,6 +78,15 @@ bool WavOutput::Write(const float* const* buffers, int frames) {
 
 bool WavOutput::Close(std::string* error) {
   if (!mFile) return true;
+  // sf_close writes the header's final sizes but does not report a write that fails (a disk
+  // that fills then); written here first, a failure is seen. The close writes the same bytes
+  // over them again, which takes no more room.
+  if (mFailure.empty()) {
+    errno = 0;
+    sf_command(mFile, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    const int err = errno;
+    if (sf_error(mFile) != SF_ERR_NO_ERROR) mFailure = SndfileFailure(mFile, sf_error(mFile), err);
+  }
   errno = 0;
   const int closed = sf_close(mFile);
   const int err = errno;
@@ -84,8 +94,8 @@ bool WavOutput::Close(std::string* error) {
   std::string why = mFailure;
   if (why.empty() && closed != 0) why = SndfileFailure(nullptr, closed, err);
   bool finished = why.empty();
-  if (!finished) RemovePartialFile(mPartialPath);
-  else finished = FinishPartialFile(mPartialPath, mPath, &why);
+  if (!finished) RemovePartialFile(&mPartial);
+  else finished = FinishPartialFile(&mPartial, mPath, &why);
   if (!finished) *error = "cannot write " + Echo(mPath) + ": " + why;
   return finished;
 }
@@ -94,5 +104,5 @@ void WavOutput::Abandon() {
   if (!mFile) return;
   sf_close(mFile);
   mFile = nullptr;
-  RemovePartialFile(mPartialPath);
+  RemovePartialFile(&mPartial);
 }

@@ -39,7 +39,7 @@ class WavOutput {
   static constexpr int kChunkSamples = 4096;
 
   std::string mPath;
-  std::string mPartialPath;
+  PartialFile mPartial;
   WriteTarget mTarget;
   WriteTarget mPartialTarget;
   SNDFILE* mFile = nullptr;

@@ -4,6 +4,7 @@
 # with no arguments at all the default session writes mevox-out/ in the tree's top folder.
 set -euo pipefail
 top="$(CDPATH='' cd -- "$(dirname -- "$0")/.." && pwd)"
-(cd "$top" && bash scripts/build.sh build-run -DMEVOX_TESTS=OFF -DMEVOX_BENCH=OFF)
+# The build says what it does on stderr, so that standard output is the host's alone.
+(cd "$top" && bash scripts/build.sh build-run -DMEVOX_TESTS=OFF -DMEVOX_BENCH=OFF) >&2
 if [ $# -eq 0 ]; then cd "$top"; fi
 exec "$top/build-run/host/mevox-host" "$@"

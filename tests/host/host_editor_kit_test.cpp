@@ -240,9 +240,14 @@ TEST(HostEditorKit, PicturesAreWholeAndNeverHalfWritten) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   KitBundle bundle;
-  const SessionResult r = RunSession(
-      kOne + "tick\neditor P " + dir + "p.png\neditor P " + dir + "none/p.png\n", &bundle);
-  EXPECT_EQ(r.error, "5: cannot write " + dir + "none/p.png: No such file or directory");
+  const SessionResult r = RunSession(kOne + "tick\neditor P " + dir + "p.png\n", &bundle);
+  ASSERT_TRUE(r.ok) << r.error;
+  // A folder that is not there is found before anything is painted or written.
+  KitBundle other;
+  EXPECT_EQ(RunSession(kOne + "tick\neditor P " + dir + "q.png\neditor P " + dir + "none/p.png\n",
+                       &other)
+                .error,
+            "5: cannot write " + dir + "none/p.png: No such file or directory");
   EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"p.png"}));
   cairo_surface_t* picture = cairo_image_surface_create_from_png((dir + "p.png").c_str());
   ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);

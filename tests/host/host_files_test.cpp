@@ -105,6 +105,31 @@ TEST(HostFiles, AWrittenFileThatIsALinkIsRefused) {
   }
 }
 
+// A link to a file that an earlier line writes leads, by its target's name, to that file before
+// it is there: the check before the run matches it with its writer, as the run will, so the
+// lines that read it through the link run. A chain of links, relative to each link's folder,
+// leads there too.
+TEST(HostFiles, ALinkToAFileAnEarlierLineWritesIsFollowed) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("take.wav", (dir + "latest.wav").c_str()), 0);
+  ASSERT_EQ(symlink("../latest.wav", (dir + "sub/chain.wav").c_str()), 0);
+  ASSERT_EQ(symlink("s.mevox", (dir + "latest.mevox").c_str()), 0);
+  for (const char* played : {"latest.wav", "sub/chain.wav"}) {
+    SCOPED_TRACE(played);
+    const RunResult r = RunHost("track A stereo\nsignal A noise -20\noutput A " + dir +
+                                "take.wav\nrender 1 s\noutput A " + dir +
+                                "other.wav\ntrack B stereo\nsignal B file " + dir + played +
+                                "\nrender 1 s\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  const RunResult r = RunHost("track A stereo\ninsert A mevox S\nsave " + dir + "s.mevox\nload " +
+                              dir + "latest.mevox\ncompare S " + dir + "latest.mevox\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "equal\n");
+}
+
 // A finished or abandoned file is taken off the list of partial files the signals remove, so
 // the list holds only what is open, however many files a run writes.
 TEST(HostFiles, NoFinishedFileStaysListed) {
@@ -122,16 +147,13 @@ TEST(HostFiles, NoFinishedFileStaysListed) {
 }
 
 // A write the file system refuses names the system's reason. The file size limit makes every
-// write fail with EFBIG, for root too; a missing folder fails the create; a name that the
-// partial file's suffix makes too long says so.
+// write fail with EFBIG, for root too; a missing folder fails the create; a name longer than
+// the folder takes says so.
 TEST(HostFiles, AFailedWriteNamesItsReason) {
   const TestFolder folder;
   const std::string& dir = folder.Path();
   const std::string tooLarge = std::string(": ") + std::strerror(EFBIG);
-  const std::string longest = dir + std::string(255 - 4, 'n') + ".wav";
   const std::string tooLong = dir + std::string(256 - 4, 'n') + ".wav";
-  const std::string suffixTooLong =
-      ": the name is too long once the partial file's suffix (.XXXXXXXX.partial) is added";
   struct Case {
     std::string script;
     std::string error;
@@ -146,10 +168,6 @@ TEST(HostFiles, AFailedWriteNamesItsReason) {
        "4: cannot write " + dir + "o.wav" + tooLarge, 65536},
       {"track A mono\nsave " + dir + "no/s.mxs\n",
        "2: cannot write " + dir + "no/s.mxs: " + std::strerror(ENOENT), RLIM_INFINITY},
-      {"track A mono\noutput A " + longest + "\n",
-       "2: cannot write " + Echo(longest) + suffixTooLong, RLIM_INFINITY},
-      {"track A mono\nsave " + longest + "\n", "2: cannot write " + Echo(longest) + suffixTooLong,
-       RLIM_INFINITY},
       {"track A mono\nsave " + tooLong + "\n",
        "2: cannot write " + Echo(tooLong) + ": " + std::strerror(ENAMETOOLONG), RLIM_INFINITY},
   };
@@ -170,6 +188,27 @@ TEST(HostFiles, AFailedWriteNamesItsReason) {
   }
 }
 
+// Every name the folder takes can be written: past the length that leaves room for
+// NAME.XXXXXXXX.partial, the partial file's name is cut short (and made whole by a hash), so
+// names of 239 to 255 bytes, and 80 CJK characters, land whole under their own name.
+TEST(HostFiles, EveryNameTheFolderTakesIsWritten) {
+  std::string cjk;
+  for (int i = 0; i < 80; ++i) cjk += "\xe9\x9f\xb3";  // U+97F3, three bytes each
+  const std::string names[] = {std::string(238, 'n'), std::string(239, 'n'),
+                               std::string(243, 'n'), std::string(247, 'n'),
+                               std::string(255, 'n'), cjk + ".wav"};
+  for (const Writer& writer : kWriters) {
+    for (const std::string& name : names) {
+      SCOPED_TRACE(testing::Message() << writer.name << ", " << name.size() << " bytes");
+      const TestFolder folder;
+      const SessionResult r = RunSession(Writing(writer, "\"" + folder.Path() + name + "\""));
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_TRUE(writer.correct(folder.Path() + name));
+      EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{name});
+    }
+  }
+}
+
 // A file the run loads or compares is a saved session: no output or picture replaces it,
 // however its path is spelled, and the run stops before anything runs. A save may write it
 // back.
@@ -186,12 +225,17 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
     std::string lines;
     std::string error;
   } kCases[] = {
+      // A load while an output writes is refused too, and first.
       {"save " + saved + "\nload " + saved + "\noutput A " + saved + "\n",
-       "7: line 6 loads " + saved},
-      {"editor S " + dir + "./s.mevox\nload " + saved + "\n", "5: line 6 loads " + saved},
+       "6: track 'A' is writing " + dir + "early.wav; a load replaces every track"},
+      {"output A " + dir + "early.wav\nsave " + saved + "\nload " + saved + "\n",
+       "7: track 'A' is writing " + dir + "early.wav; a load replaces every track"},
+      {"editor S " + dir + "./s.mevox\nload " + saved + "\n",
+       "5: would replace " + dir + "./s.mevox, which line 6 loads"},
       {"compare S " + saved + "\noutput A " + dir + "/s.mevox\n",
-       "6: line 5 compares with " + saved},
-      {"output A " + saved + "\nrender 1 blocks\nload " + saved + "\n", "5: line 7 loads " + saved},
+       "6: would replace " + dir + "/s.mevox, which line 5 compares with"},
+      {"output A " + saved + "\nrender 1 blocks\nload " + saved + "\n",
+       "5: would replace " + saved + ", which line 7 loads"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.lines);
@@ -200,6 +244,9 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"s.mevox"});
     EXPECT_EQ(ReadText(saved), before);
   }
+  // A writer after the load, with no output open.
+  EXPECT_EQ(RunSession("load " + saved + "\ntrack A mono\noutput A " + saved + "\n").error,
+            "3: would replace " + saved + ", which line 1 loads");
   const SessionResult r =
       RunSession("track A mono\ninsert A gain 1 G\nsave " + saved + "\nload " + saved +
                  "\ninsert A gain 2 H\nsave " + saved + "\nload " + saved + "\n");
@@ -237,11 +284,11 @@ TEST(HostFiles, ASavedSessionOutOfRangeIsRefused) {
     std::string records, error;
   } kCases[] = {
       {"block 0", "mevox-session\t1\nrate\t48000\nblock\t0\ntrack\tA\tstereo\n",
-       "saved session line 3: not a line of a saved session"},
+       "saved session line 3: block '0' is not a whole number from 1 to 65536 as a save writes it"},
       {"rate below the lowest", "mevox-session\t1\nrate\t7999\nblock\t512\ntrack\tA\tstereo\n",
-       "saved session line 2: not a line of a saved session"},
+       "saved session line 2: rate '7999' is not a rate from 8000 to 384000 Hz"},
       {"two tracks of one name", good + "track\tA\tmono\n",
-       "saved session line 6: a track needs a name of its own"},
+       "saved session line 6: the name 'A' is taken by an earlier track"},
       {"a version that clears the terminal", "mevox-session\t\x1b[2J\nrate\t48000\nblock\t512\n",
        "the saved session has version \\x1b[2J; this host reads version 1"},
   };

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
 
 #include <cmath>
 #include <fstream>
@@ -165,6 +170,52 @@ TEST(HostOutput, NoFileInUseIsReplacedOrPlayed) {
   EXPECT_EQ(ReadWav(mine).Frames(), 512u);
 }
 
+// A failure when the file is finished is the output line's error, and replaces nothing: a
+// folder made at the name while the output writes fails the rename ("Is a directory"), a disk
+// that fills at the header written on close fails the close. Neither leaves a partial file.
+TEST(HostOutput, AFailureAtTheCloseReplacesNothing) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  std::string error;
+  const std::vector<float> samples(100, 0.25f);
+  const float* buffers[1] = {samples.data()};
+  WavOutput output;
+  ASSERT_TRUE(output.Open(dir + "out.wav", 1, 48000, &error)) << error;
+  ASSERT_TRUE(output.Write(buffers, 100));
+  ASSERT_EQ(mkdir((dir + "out.wav").c_str(), 0755), 0);
+  EXPECT_FALSE(output.Close(&error));
+  EXPECT_EQ(error, "cannot write " + dir + "out.wav: " + std::strerror(EISDIR));
+  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.wav"});
+  ASSERT_EQ(rmdir((dir + "out.wav").c_str()), 0);
+
+  // Every descriptor of the partial file turned to /dev/full, whose every write fails as a full
+  // disk's does, once the samples are in: only the close's header write meets it.
+  std::ofstream(dir + "take.wav") << "an earlier take";
+  FakeBundle bundle;
+  bundle.mOnTick = [&] {
+    const std::vector<std::string> partials = PartialFileNames(dir);
+    ASSERT_EQ(partials.size(), 1u);
+    struct stat partial, open;
+    ASSERT_EQ(stat((dir + partials[0]).c_str(), &partial), 0);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    for (int fd = 0; fd < 1024; ++fd) {
+      if (fd != full && fstat(fd, &open) == 0 && open.st_dev == partial.st_dev &&
+          open.st_ino == partial.st_ino) {
+        ASSERT_GE(dup3(full, fd, O_CLOEXEC), 0);
+      }
+    }
+    close(full);
+  };
+  const SessionResult r = RunSession("track A mono\ninsert A mevox S\nsignal A noise -20\noutput A " +
+                                         dir + "take.wav\nrender 1 blocks\ntick\n",
+                                     &bundle);
+  EXPECT_EQ(r.error, "4: cannot write " + dir + "take.wav: " + std::strerror(ENOSPC));
+  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"take.wav"});
+  std::ifstream earlier(dir + "take.wav");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier take");
+}
+
 std::string FirstBytes(const std::string& path, size_t count) {
   std::ifstream file(path, std::ios::binary);
   std::string bytes(count, '\0');
@@ -306,7 +357,7 @@ TEST(HostScriptForm, NewCommandsCheckTheirForm) {
        "2: a delay is a whole number of samples from 0 to 10000000"},
       {"track A mono\ninsert A delay -1\n",
        "2: a delay is a whole number of samples from 0 to 10000000"},
-      {"track A mono\ninsert A delay 5 \"\"\n", "2: an insert's name is not empty"},
+      {"track A mono\ninsert A delay 5 \"\"\n", "2: an insert's name cannot be empty"},
       {"track A mono\ninsert A delay 5 D E\n",
        "2: usage: insert TRACK mevox NAME | insert TRACK gain DB [NAME] | insert TRACK delay N "
        "[NAME]"},

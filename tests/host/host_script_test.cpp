@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -101,7 +107,7 @@ TEST(HostScriptNames, UnknownNamesStopTheRunBeforeItStarts) {
       {"insert B delay 1 D\n", "7: unknown track 'B'"},
       {"track A stereo\n", "7: track 'A' exists already"},
       {"insert A delay 1 S\n", "7: insert 'S' exists already"},
-      {"track \"\" stereo\n", "7: a track's name is not empty"},
+      {"track \"\" stereo\n", "7: a track's name cannot be empty"},
   };
   for (const Case& c : cases) {
     const SessionResult r = RunSession(head + c.lines);
@@ -194,8 +200,16 @@ TEST(HostScriptChecks, MistakesVisibleBeforeTheRunStopItBeforeItStarts) {
     std::string lines;
     std::string error;
   } cases[] = {
-      {"print R param \"Mach Mode\"\n", "7: unknown parameter 'Mach Mode'"},
-      {"set R \"Mach Mode\" 1\n", "7: unknown parameter 'Mach Mode'"},
+      {"print R param \"Mach Mode\"\n",
+       "7: unknown parameter 'Mach Mode' (did you mean 'Match Mode'?)"},
+      {"set R \"Mach Mode\" 1\n", "7: unknown parameter 'Mach Mode' (did you mean 'Match Mode'?)"},
+      {"print R param latency\n", "7: unknown parameter 'latency' (did you mean 'Latency'?)"},
+      {"print R param \"Match Moods\"\n", "7: unknown parameter 'Match Moods' (did you mean 'Match Mode'?)"},
+      {"print R param Mode\n", "7: unknown parameter 'Mode'"},
+      {"print R param Match Mode\n",
+       "7: a name with blanks goes in double quotes: print R param \"Match Mode\""},
+      {"set R Match Mode 1\n",
+       "7: a name with blanks goes in double quotes: set R \"Match Mode\" 1"},
       {"print R param 999\n", "7: no parameter 999"},
       {"set R 35 1\n", "7: no parameter 35"},
       {"set R \"9\" 1\n", "7: unknown parameter '9'"},
@@ -203,6 +217,7 @@ TEST(HostScriptChecks, MistakesVisibleBeforeTheRunStopItBeforeItStarts) {
       {"dblclick S 424 0\n", "7: (424, 0) lies outside the editor of 'S' (424 by 610)"},
       {"drag S 0 610 -5\n", "7: (0, 610) lies outside the editor of 'S' (424 by 610)"},
       {"wheel R -1 5 1\n", "7: (-1, 5) lies outside the editor of 'R' (424 by 610)"},
+      {"click R 10 -5\n", "7: (10, -5) lies outside the editor of 'R' (424 by 610)"},
       {"signal A sine 30000 -6\n", "7: a sine of 30000 Hz is not below half the rate 48000"},
       {"signal A sine 24000 -6\n", "7: a sine of 24000 Hz is not below half the rate 48000"},
       {"signal A sine 20000 0\nrate 32000\n",
@@ -237,6 +252,21 @@ TEST(HostScriptChecks, MistakesVisibleBeforeTheRunStopItBeforeItStarts) {
     const RunResult r = RunHost(c.script);
     EXPECT_EQ(r.err, c.error + "\n") << c.script;
   }
+  // The rate in force lets through what it carries: a loaded session's, and a rate change once
+  // the sine that could not take it has given way to noise.
+  const std::string at96 = dir + "at96.mxs";
+  ASSERT_TRUE(RunSession("rate 96000\ntrack T mono\nsave " + at96 + "\n").ok);
+  for (const std::string& script :
+       {"print table\nload " + at96 + "\nsignal T sine 30000 0\nrender 1 blocks\n",
+        std::string("track T mono\nsignal T sine 20000 -6\nsignal T noise -20\nrate 32000\n"
+                    "render 1 blocks\n")}) {
+    const RunResult r = RunHost(script);
+    EXPECT_EQ(r.status, 0) << script << r.err;
+  }
+  // A rate change a played file cannot take is the run's to find, and names the track.
+  ASSERT_TRUE(WriteWav(dir + "at48.wav", {{0.5f}}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  EXPECT_EQ(RunHost("track T mono\nsignal T file " + dir + "at48.wav\nrate 44100\n").err,
+            "3: track 'T': " + dir + "at48.wav is at 48000 Hz, the session at 44100 Hz\n");
   // Their edges, and files that earlier lines write, run.
   const RunResult r = RunHost(
       "track A mono\ninsert A mevox S\ninsert A mevox R\nclick S 423 609\nwheel S 0 0 1\n"
@@ -246,6 +276,78 @@ TEST(HostScriptChecks, MistakesVisibleBeforeTheRunStopItBeforeItStarts) {
       "output A " + dir + "b.wav\nsignal A file " + dir + "a.wav\nrender 1 blocks\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "9\tMatch Mode\t1\t1\nequal\n");
+}
+
+// The check knows which outputs are open at each line and what stands at each written name: a
+// file an output still writes is not played (by any spelling or link), loaded over or written
+// by a second writer; a writer into a folder that is not there, over a link, a folder, a FIFO
+// or a device, or under a name the folder cannot take, or an output at a fractional rate, is
+// refused at its own line before anything runs.
+TEST(HostScriptChecks, WritersAndOpenOutputsAreCheckedBeforeTheRun) {
+  const TestFolder folder;
+  const std::string& dir = folder.Path();
+  ASSERT_TRUE(RunSession("track T mono\ninsert T gain 1 G\nsave " + dir + "s.mevox\n").ok);
+  ASSERT_EQ(symlink("bounce.wav", (dir + "link.wav").c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
+  const std::string head = "track Mix stereo\ninsert Mix mevox R\nprint R params\noutput Mix " +
+                           dir + "bounce.wav\nrender 1 s\n";
+  const std::string writing = "track 'Mix' is writing " + dir + "bounce.wav";
+  const std::string tooLong = dir + std::string(256, 'n');
+  struct Case {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {head + "track Check stereo\nsignal Check file " + dir + "bounce.wav\n", "7: " + writing},
+      {head + "track Check stereo\nsignal Check file " + dir + "link.wav\n", "7: " + writing},
+      {head + "track B mono\noutput B " + dir + "./bounce.wav\n", "7: " + writing},
+      {head + "load " + dir + "s.mevox\n", "6: " + writing + "; a load replaces every track"},
+      {head + "output Mix " + dir + "nofolder/a.wav\ntrack B mono\nsignal B file " + dir +
+           "nofolder/a.wav\n",
+       "6: cannot write " + dir + "nofolder/a.wav: No such file or directory"},
+      {head + "save " + dir + "s.mevox/x\n",
+       "6: cannot write " + dir + "s.mevox/x: Not a directory"},
+      {head + "output Mix " + dir + "link.wav\n",
+       "6: cannot write " + dir + "link.wav: " + dir + "link.wav is a link"},
+      {head + "save " + dir + "sub\n", "6: cannot write " + dir + "sub: it is a folder"},
+      {head + "save " + dir + "fifo\n", "6: cannot write " + dir + "fifo: it is not a regular file"},
+      {head + "editor R /dev/null\n", "6: cannot write /dev/null: it is not a regular file"},
+      {head + "save " + tooLong + "\n",
+       "6: cannot write " + Echo(tooLong) + ": " + std::strerror(ENAMETOOLONG)},
+      {"rate 44100.5\ntrack A mono\ninsert A mevox R\nprint R params\noutput A " + dir +
+           "x.wav\n",
+       "5: a WAV file needs a whole sample rate, not 44100.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const SessionResult r = RunSession(c.script);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"fifo", "link.wav", "s.mevox", "sub"}));
+  }
+  // Once its writer has moved on, the file is whole and may be played and loaded over.
+  const SessionResult r = RunSession(head + "output Mix " + dir + "other.wav\ntrack Check stereo\n"
+                                            "signal Check file " + dir + "link.wav\nrender 1 s\n");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
+// A plug-in instance makes the user's data folder and Mevox/RTAS in it: a writer into them is
+// left to the run after a line that makes an instance, and refused before the run otherwise.
+TEST(HostScriptChecks, AFolderAnInstanceMakesIsLeftToTheRun) {
+  const TestFolder folder;
+  const std::string data = folder.Path() + "data";
+  const char* was = std::getenv("XDG_DATA_HOME");
+  const std::string before = was ? was : "";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const RunResult none = RunHost("track A mono\noutput A " + data +
+                                 "/Mevox/b.wav\ninsert A mevox S\nrender 1 blocks\n");
+  const RunResult made = RunHost("track A mono\ninsert A mevox S\noutput A " + data +
+                                 "/Mevox/RTAS/a.wav\nrender 1 blocks\n");
+  if (was) setenv("XDG_DATA_HOME", before.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(FileExists(data + "/Mevox/RTAS/a.wav"));
+  EXPECT_EQ(none.err, "2: cannot write " + data + "/Mevox/b.wav: No such file or directory\n");
 }
 
 // The check reads the parameters and the editor from the bundle's declaration, so it makes no
@@ -367,6 +469,9 @@ TEST(HostScriptWords, HiddenAndBrokenBytesAreShownAsEscapes) {
        "\xe2\x80\xa7|\\xe2\\x80\\xa8|\\xe2\\x80\\xae|\xe2\x80\xb0"},
       {"\xef\xbb\xbftrack", "\\xef\\xbb\\xbftrack"},
       {"\xc2\xad|\xe3\x80\x80|\xf3\xa0\x80\x81", "\\xc2\\xad|\\xe3\\x80\\x80|\\xf3\\xa0\\x80\\x81"},
+      // Lead bytes past U+10FFFF's, and the last range of variation selectors (U+E0100).
+      {"\xf5\x80\x80\x80|\xf6|\xf7\xbf", "\\xf5\\x80\\x80\\x80|\\xf6|\\xf7\\xbf"},
+      {"a\xf3\xa0\x84\x80" "b", "a\\xf3\\xa0\\x84\\x80b"},
       // Letters, signs and symbols of every length are themselves.
       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\xf4\x8f\xbf\xbd", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\xf4\x8f\xbf\xbd"},
   };

@@ -171,13 +171,32 @@ TEST(HostState, ARecordNoScriptCanMakeIsRefused) {
       {"mevox-session\t1\n" + head + "track\ta\rb\tmono\n",
        "saved session line 4: a track name no script can give"},
       {"mevox-session\t1\n" + head + "track\tT\tmono\ninsert\tgain\tx\\ny\t6\n",
-       "saved session line 5: not an insert this host can make"},
+       "saved session line 5: an insert name no script can give"},
       {"mevox-session\t1\n" + head + "track\tT\tmono\ninsert\tdelay\t\"\t6\n",
-       "saved session line 5: not an insert this host can make"},
+       "saved session line 5: an insert name no script can give"},
+      // Each refused field named, with what it takes.
       {"mevox-session\t1\nrate\t48000.0\nblock\t512\n",
-       "saved session line 2: not a line of a saved session"},
+       "saved session line 2: rate '48000.0' is not a whole number as a save writes it"},
+      {"mevox-session\t1\nrate\t44100.50\nblock\t512\n",
+       "saved session line 2: rate '44100.50' is not the shortest decimal ('44100.5') as a save "
+       "writes it"},
       {"mevox-session\t1\nrate\t48000\nblock\t0512\n",
-       "saved session line 3: not a line of a saved session"},
+       "saved session line 3: block '0512' is not a whole number from 1 to 65536 as a save writes "
+       "it"},
+      {"mevox-session\t1\n" + head + "track\tT\tmono\ninsert\tgain\tG\t1\ninsert\tdelay\tG\t6\n",
+       "saved session line 6: the name 'G' is taken by an earlier insert"},
+      {"mevox-session\t1\n" + head + "track\tT\tmono\ninsert\tgain\tG\t145\n",
+       "saved session line 5: gain '145' is not a number of dB from -144 to 144"},
+      {"mevox-session\t1\n" + head + "track\tT\tmono\ninsert\treverb\tG\t1\n",
+       "saved session line 5: insert kind 'reverb' is not mevox, gain or delay"},
+      {"mevox-session\t1\n" + head + "insert\tgain\tG\t1\n",
+       "saved session line 4: an insert before the first track"},
+      {"mevox-session\t1\n" + head + "track\tT\n",
+       "saved session line 4: a track line of 2 fields, which a save does not write"},
+      {"mevox-session\t1\n" + head + "signal\tT\tnoise\n",
+       "saved session line 4: 'signal' is not a line of a saved session"},
+      {"mevox-session\t1\r\nrate\t48000\r\nblock\t512\r\n",
+       "the saved session's lines end in CR LF; a save ends them in LF alone"},
   };
   for (const auto& c : kCases) {
     WriteText(path, Sealed(c.text));

@@ -200,6 +200,64 @@ TEST(HostFiles, AnInterruptedRenderLeavesNoPartialFile) {
   }
 }
 
+// A host ended by a signal it cannot catch or does not (SIGKILL, a crash, SIGXCPU, SIGUSR1,
+// SIGALRM) leaves its partial files; the next writer of the same name removes them, however
+// long the name, and leaves those of other names. A live host's partial file is never taken
+// (TwoHostsWritingOneFileLeaveAWholeOne).
+TEST(HostFiles, AKilledHostsPartialFilesAreReclaimedByTheNextWriter) {
+  const std::string longName(250, 'n');
+  const struct {
+    const char* what;
+    std::vector<int> kills;
+    std::string name;
+  } kCases[] = {
+      {"SIGKILL three times", {SIGKILL, SIGKILL, SIGKILL}, "out.wav"},
+      {"SIGABRT", {SIGABRT}, "out.wav"},
+      {"SIGSEGV", {SIGSEGV}, "out.wav"},
+      {"SIGXCPU", {SIGXCPU}, "out.wav"},
+      {"SIGUSR1", {SIGUSR1}, "out.wav"},
+      {"SIGALRM", {SIGALRM}, "out.wav"},
+      {"a name of 250 bytes", {SIGKILL, SIGKILL}, longName},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const TestFolder folder;
+    const std::string& dir = folder.Path();
+    WriteText(dir + "long.txt", kLongRender + "track B mono\noutput A " + c.name +
+                                    "\noutput B other.wav\nrender 3600 s\n");
+    WriteText(dir + "short.txt",
+              "track A mono\nsignal A noise -20\noutput A " + c.name + "\nrender 1 blocks\n");
+    // Each host writing the same names takes the partial files of the one killed before it.
+    std::vector<std::string> earlier;
+    for (const int kill : c.kills) {
+      HostProcess host("", {"--out", dir, dir + "long.txt"});
+      ASSERT_TRUE(host.WaitUntil([&] {
+        const std::vector<std::string> partials = PartialFileNames(dir);
+        for (const std::string& partial : partials)
+          if (std::find(earlier.begin(), earlier.end(), partial) != earlier.end()) return false;
+        return partials.size() == 2;
+      })) << host.Err();
+      earlier = PartialFileNames(dir);
+      host.Signal(kill);
+      // A sanitizer's own handler may take SIGSEGV and exit instead; the partial stays either way.
+      const int status = host.Wait();
+      EXPECT_TRUE(DiedOf(status, kill) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+          << status;
+    }
+    HostProcess next("", {"--out", dir, dir + "short.txt"});
+    EXPECT_EQ(next.Wait(), 0) << next.Err();
+    std::vector<std::string> left = {c.name, "long.txt", "short.txt"};
+    for (const std::string& partial : PartialFileNames(dir)) {
+      EXPECT_EQ(partial.rfind("other.wav.", 0), 0u) << partial;
+      left.push_back(partial);
+    }
+    EXPECT_EQ(left.size(), 4u);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(FolderNames(dir), left);
+    EXPECT_EQ(ReadWav(dir + c.name).Frames(), 512u);
+  }
+}
+
 // `mevox-host s.txt | head -1`: the host writes on after the reader has gone and dies of
 // SIGPIPE, its partial file removed.
 TEST(HostFiles, AClosedPipeLeavesNoPartialFile) {

@@ -92,7 +92,10 @@ void FakeInstance::MouseWheel(int x, int y, int steps, const HostedMouseMods& mo
                                 std::to_string(steps) + ModsText(mods));
 }
 
-void FakeInstance::TickEditor() { mBundle->mEditorLog.push_back(std::to_string(mIndex) + " tick"); }
+void FakeInstance::TickEditor() {
+  mBundle->mEditorLog.push_back(std::to_string(mIndex) + " tick");
+  if (mBundle->mOnTick) mBundle->mOnTick();
+}
 
 bool FakeInstance::EditorPng(std::vector<unsigned char>* png) {
   mBundle->mEditorLog.push_back(std::to_string(mIndex) + " png");

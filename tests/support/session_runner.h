@@ -1,6 +1,7 @@
 #pragma once
 // Runs session scripts in this process against a stand-in bundle, and reads and writes the
 // WAV files they use.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,8 @@ class FakeBundle : public HostedBundle {
 
   // "INDEX EVENT X Y [DX DY | STEPS] [MODS]", "INDEX tick", "INDEX png"
   std::vector<std::string> mEditorLog;
+  // Called at every editor tick, after it is logged: a test's way into the middle of a run.
+  std::function<void()> mOnTick;
   bool mHasEditor = true;
   std::vector<HostedMenuItem> mPressMenu;  // empty: a press opens no menu
   int mPressPrompts = 0;

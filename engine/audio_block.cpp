@@ -349,11 +349,14 @@ int Mevox::HandOnToSender(LinkChannelRecord& record, double preGain, int frames,
   } else {
     mDrive = DbToLinear(mDriveFXDb);
     if (mInverseMatch != 0 && mABFX == 1) {
-      // The automatic match's gain difference holds the drive of the frames metered last; the
-      // sender applies this block's drive with the division, so the two arrive together and
-      // the chain's input does not step.
+      // The automatic match hands on its trusted gain: its swings above it are taken at the
+      // post-FX side (InverseExcess), as through a latency a little off they would come back
+      // as swings of their own. It holds the drive of the frames metered last; the sender
+      // applies this block's drive with the division, so the two arrive together and the
+      // chain's input does not step.
       inverse = mGainDiff;
-      if (mMatchMode == kMatchAuto) inverse *= FlooredGain(mDrive) / mMeteredGains.drive;
+      if (mMatchMode == kMatchAuto)
+        inverse = mMatchFollow.mTrusted * (FlooredGain(mDrive) / mMeteredGains.drive);
     }
     // The manual match's gain difference goes with what the sender applies next.
     mHandedGainDiff = mMatchMode == kMatchManual ? FlooredGain(mGainDiff) : 0.0;
@@ -490,11 +493,13 @@ inline void Mevox::MixFrame(const double* pre, const double* post, bool hasPre,
   const double applied = gains.inverse;
   const double gainDivisor =
       mMatchMode == kMatchManual ? ManualDivisor(gains) : FlooredGain(mGainDiff);
+  const double excess =
+      mMatchMode == kMatchAuto ? InverseExcess(mGainDiff, mMatchFollow.mTrusted, applied) : 1.0;
   double o[2];
   WithMixKind(PickMixKind(mABFX, mDeltaMonitor, mMatchMode, mInverseMatch), [&](auto k) {
     for (int ch = 0; ch < 2; ++ch)
       o[ch] = MixSample<decltype(k)::value, true>(pre[ch], post[ch], hasPre, gainDivisor,
-                                                  applied, m);
+                                                  applied, excess, m);
   });
   for (int ch = 0; ch < 2; ++ch) {
     // Bypassed and unlinked frames pass the input as it is; a processed frame never puts

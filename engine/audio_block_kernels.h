@@ -103,12 +103,15 @@ struct ChunkMix {
 // InverseMatch and the sender's match (not 1.0) for one with it, so the sums need not look at
 // it: taken as the constant 1.0, or as no division, they are MixSample<kKind, true>'s, bit
 // for bit.
+// excess: with InverseMatch in automatic match, how far the gain difference lies above the
+// trusted gain the sender divides by (1.0 or more): the post-FX side takes that part here, at
+// once, so the sender's division changes only with the trusted gain.
 template <int kKind, bool kDivided>
 inline double MixSample(double pre, double post, bool hasPre, double gainDivisor, double a,
-                        const ChunkMix& m) {
+                        double excess, const ChunkMix& m) {
   constexpr bool kInverse = kKind == kMixPostInverse || kKind == kMixDeltaInverse;
   if (!kDivided && !kInverse) a = 1.0;
-  const double matchedInverse = kDivided && a == 1.0 ? post / gainDivisor : post;
+  const double matchedInverse = kDivided && a == 1.0 ? post / gainDivisor : post / excess;
   switch (kKind) {
     case kMixPre: return hasPre ? pre * a : 0.0;
     case kMixPreGained: return hasPre ? pre * m.preGain * a : 0.0;
@@ -120,6 +123,17 @@ inline double MixSample(double pre, double post, bool hasPre, double gainDivisor
       return hasPre ? pre * m.preGain * a - post / m.driveDivisor * m.preGain * a : 0.0;
     default: return hasPre ? pre * a - matchedInverse : 0.0;
   }
+}
+
+// The part of the automatic match's gain difference that the sender's division a of a frame
+// leaves to the post-FX side, 1.0 or more: the gain difference over the smaller of a and the
+// trusted gain the sender divides by now. a is exact where the latency is set right; the
+// trusted gain stands in where the chain takes a new division some frames before or after
+// a's, and the smaller of the two errs quiet.
+inline double InverseExcess(double gainDiff, double trusted, double a) {
+  const double t = FlooredGain(trusted);
+  const double e = FlooredGain(gainDiff) / (a < t ? a : t);
+  return e > 1.0 ? e : 1.0;
 }
 
 // ---- the kernels ----
@@ -316,9 +330,10 @@ void MixChunk(ChunkMix& m) {
     // post sample is the output channel 0 writes.
     const double post[2] = {m.post[0][j], m.post[1][j]};
     const double a = m.appliedInverse;
+    const double excess = automatic ? InverseExcess(gainDiff, m.follow->mTrusted, a) : 1.0;
     for (int ch = 0; ch < 2; ++ch) {
       const double o = MixSample<kKind, kDivided>(m.pre[ch][j], post[ch], hasPre, gainDivisor,
-                                                  a, m);
+                                                  a, excess, m);
       // A processed frame never puts out a sample that is not finite, whatever reached it.
       const double v = kRamp ? (muted ? 0.0 : o * fade) : o;
       m.out[ch][j] = std::isfinite(v) ? v : 0.0;

@@ -123,7 +123,7 @@ struct PairModel {
       inverse = 1.0;
       if (x.mInverseMatch != 0 && x.mABFX == 1) {
         inverse = gainDiff;
-        if (match == kMatchAuto) inverse *= Floored(drive) / metered.drive;
+        if (match == kMatchAuto) inverse = follow.mTrusted * (Floored(drive) / metered.drive);
       }
       handedGainDiff = match == kMatchManual ? Floored(gainDiff) : 0.0;
       state = x.mActive == 0 ? kLinkBypass : kLinkNormal;
@@ -200,11 +200,17 @@ struct PairModel {
       if (muted) --mute;
       // The manual match divides by the gain difference that went with the frame.
       const double gd = match == kMatchManual && gains[3] != 0.0 ? gains[3] : Floored(gainDiff);
+      // InverseMatch: the sender divides by the trusted gain, the rest of the automatic
+      // match's gain difference divides here.
+      const double excess =
+          match == kMatchAuto
+              ? std::max(1.0, Floored(gainDiff) / std::min(gains[0], Floored(follow.mTrusted)))
+              : 1.0;
       for (int ch = 0; ch < 2; ++ch) {
         // Both sides at the level the samples have without the sender's division a.
         const double preSide = gainStage ? pre[ch] * pg * a : pre[ch] * a;
         const double postSide = gainStage      ? post[ch] / dd * pg * a
-                                : inverseMatch ? (a == 1.0 ? post[ch] / gd : post[ch])
+                                : inverseMatch ? (a == 1.0 ? post[ch] / gd : post[ch] / excess)
                                                : post[ch] / gd * a;
         double o;
         if (x.mABFX == 0) o = hasPre ? preSide : 0.0;

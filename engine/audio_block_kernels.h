@@ -245,6 +245,9 @@ inline void AutomaticRun(ChunkMix& m, int begin, int end) {
     f.mPMin = f.mPMax = post[j];
     f.mQMin = f.mQMax = pre[j];
   }
+  f.mForgotten = false;
+  f.mPLast = post[end - 1];
+  f.mQLast = pre[end - 1];
   V2 pMin{f.mPMin, f.mPMin}, pMax{f.mPMax, f.mPMax}, qMin{f.mQMin, f.mQMin},
       qMax{f.mQMax, f.mQMax};
   for (; j + 2 <= end; j += 2) {
@@ -255,13 +258,13 @@ inline void AutomaticRun(ChunkMix& m, int begin, int end) {
     qMax = _mm_max_pd(q, qMax);
     PostOverPair(m, j, V2{g, g});
   }
-  double pLo = std::fmin(pMin[0], pMin[1]), pHi = std::fmax(pMax[0], pMax[1]);
-  double qLo = std::fmin(qMin[0], qMin[1]), qHi = std::fmax(qMax[0], qMax[1]);
+  double pLo = MatchFollow::Min(pMin[0], pMin[1]), pHi = MatchFollow::Max(pMax[0], pMax[1]);
+  double qLo = MatchFollow::Min(qMin[0], qMin[1]), qHi = MatchFollow::Max(qMax[0], qMax[1]);
   if (j < end) {
-    pLo = std::fmin(pLo, post[j]);
-    pHi = std::fmax(pHi, post[j]);
-    qLo = std::fmin(qLo, pre[j]);
-    qHi = std::fmax(qHi, pre[j]);
+    pLo = MatchFollow::Min(pLo, post[j]);
+    pHi = MatchFollow::Max(pHi, post[j]);
+    qLo = MatchFollow::Min(qLo, pre[j]);
+    qHi = MatchFollow::Max(qHi, pre[j]);
     PostOverFrame(m, j, g);
   }
   f.mPMin = pLo;

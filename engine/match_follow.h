@@ -86,6 +86,7 @@ struct MatchFollow {
   double mHistPre[kHistory] = {};
   int mNextCheck = 0;
   int mChecks = 0;  // intervals since the history was forgotten, up to kHistory
+  bool mForgotten = false;  // nothing gathered since Forget
 
   // [any], mutex held. integrationSeconds: the post-FX meter's integration time.
   void Init(double sampleRate, double integrationSeconds) {
@@ -93,8 +94,8 @@ struct MatchFollow {
     if (mStepFrames < 1) mStepFrames = 1;
     // A one-pole meter of integration time T drains 10 / (1.3 T) dB a second.
     const double drainHalfDb = 0.5 * 10.0 / (1.3 * integrationSeconds);
-    mFall = DbFactor(std::fmin(kFallDb, kFallShareOfDrain * drainHalfDb));
-    mRise = DbFactor(std::fmin(kRiseDb, kRiseShareOfDrain * drainHalfDb));
+    mFall = DbFactor(Min(kFallDb, kFallShareOfDrain * drainHalfDb));
+    mRise = DbFactor(Min(kRiseDb, kRiseShareOfDrain * drainHalfDb));
     mPreRise = DbFactor(kPreRiseDb);
     mAgree = DbFactor(kAgreeDb);
     Forget();
@@ -117,6 +118,9 @@ struct MatchFollow {
   // second of brackets.
   void Forget() {
     mGain = mTrusted;
+    // Frame after frame until the window is full again: once is enough.
+    if (mForgotten) return;
+    mForgotten = true;
     mSpan = kNumSpans - 1;
     ClearStep();
     mNextStep = mSteps = 0;
@@ -174,6 +178,7 @@ struct MatchFollow {
 
   // A frame's levels into the current step's extremes.
   void Take(double preLevel, double postLevel) {
+    mForgotten = false;
     mPLast = postLevel;
     mQLast = preLevel;
     if (mFrames == 0) {
@@ -200,14 +205,15 @@ struct MatchFollow {
     static constexpr int kSpanSteps[kNumSpans] = {1, 1, kMidSteps, kLongSteps};
     // The last frame first: its own bracket, the ratio itself.
     double pMin = mPLast, qMin = mQLast, pMax = mPLast, qMax = mQLast;
+    int i = mNextStep;  // the step before the next one taken into a span
     for (int s = 0, n = 0; s < kNumSpans; ++s) {
       // Extend the last span by the steps before it.
       for (; s > 0 && n < kSpanSteps[s] && n < mSteps; ++n) {
-        const int i = (mNextStep + kLongSteps - 1 - n) % kLongSteps;
-        pMin = std::fmin(pMin, mStepPMin[i]);
-        pMax = std::fmax(pMax, mStepPMax[i]);
-        qMin = std::fmin(qMin, mStepQMin[i]);
-        qMax = std::fmax(qMax, mStepQMax[i]);
+        i = i == 0 ? kLongSteps - 1 : i - 1;
+        pMin = Min(pMin, mStepPMin[i]);
+        pMax = Max(pMax, mStepPMax[i]);
+        qMin = Min(qMin, mStepQMin[i]);
+        qMax = Max(qMax, mStepQMax[i]);
       }
       mLower[s] = 0.0;
       if (s > 0 && n < kSpanSteps[s]) continue;
@@ -254,12 +260,12 @@ struct MatchFollow {
     bool rising = true, falling = true;
     for (int k = 1; k < kParts; ++k) {
       if (upper[k] < upper[lowest]) lowest = k;
-      highest = std::fmax(highest, upper[k]);
+      highest = Max(highest, upper[k]);
       rising = rising && pre[k] > pre[k - 1];
       falling = falling && pre[k] < pre[k - 1];
     }
     const double target = upper[lowest];
-    const double first = std::fmax(pre[0], pre[1]), second = std::fmax(pre[2], pre[3]);
+    const double first = Max(pre[0], pre[1]), second = Max(pre[2], pre[3]);
     const bool preSteady =
         !(rising || falling) || (second <= first * mPreRise && first <= second * mPreRise);
     if (highest <= target * (lowest == 0 ? mRise : mFall) && preSteady) mTrusted = target;
@@ -282,8 +288,8 @@ struct MatchFollow {
       if (!(u > 0.0)) continue;
       const int part = k * kParts / n;
       ++counted[part];
-      upper[part] = std::fmin(upper[part], u);
-      pre[part] = std::fmax(pre[part], mHistPre[i]);
+      upper[part] = Min(upper[part], u);
+      pre[part] = Max(pre[part], mHistPre[i]);
     }
     // Each part at least kMinShare of its intervals.
     for (int k = 0; k < kParts; ++k)
@@ -294,8 +300,8 @@ struct MatchFollow {
   // Whether span s's brackets of the last second hold one gain.
   bool Agree(int s, const double* upper) const {
     double lower = 0.0, least = upper[0];
-    for (int i = 0; i < kHistory; ++i) lower = std::fmax(lower, mHistLower[s][i]);
-    for (int k = 1; k < kParts; ++k) least = std::fmin(least, upper[k]);
+    for (int i = 0; i < kHistory; ++i) lower = Max(lower, mHistLower[s][i]);
+    for (int k = 1; k < kParts; ++k) least = Min(least, upper[k]);
     return lower <= least * mAgree;
   }
 
@@ -311,4 +317,7 @@ struct MatchFollow {
   }
 
   static double DbFactor(double db) { return std::exp(db * 0.11512925464970228); }
+  // The levels and bounds are never NaN: plain comparisons, inlined.
+  static double Min(double a, double b) { return b < a ? b : a; }
+  static double Max(double a, double b) { return b > a ? b : a; }
 };

@@ -141,10 +141,17 @@ void SilenceUntil(LatencyDetector& d, int at) {
   while (d.Active() && d.mCount - d.mStartOffset < at) d.ProcessSample(0.0, 0.0);
 }
 
-// Hands the impulse asked for on within a few blocks of n frames, then feeds silence up to
-// the count `at` and one frame of `level` there.
+// Blocks of n frames a confirming impulse waits at most after the frame it answers: the
+// tail, the block it ends in, the drawn blocks and the spacings of earlier impulses it skips.
+int WaitBlocks(int n) {
+  return (LatencyDetector::kTailFrames + n - 1) / n + 1 + LatencyDetector::kWaitBlocks +
+         LatencyDetector::kWaitDraws - 1 + 6;
+}
+
+// Hands the impulse asked for on within the blocks of n frames a confirmation may wait, then
+// feeds silence up to the count `at` and one frame of `level` there.
 void HearAt(LatencyDetector& d, int n, int at, double level) {
-  ASSERT_TRUE(HandOnWithin(d, n, 8));
+  ASSERT_TRUE(HandOnWithin(d, n, WaitBlocks(n)));
   SilenceUntil(d, at);
   d.ProcessSample(level, level);
 }
@@ -152,13 +159,26 @@ void HearAt(LatencyDetector& d, int n, int at, double level) {
 // The longest a measurement listens, with blocks of n frames.
 long Bound(int n) { return LatencyDetector::MaxFrames(n); }
 
-// The longest a measurement of a chain with silence in it at the click takes: a first try
-// that hears nothing (a unity chain), then the detection and its two confirmations.
-long CleanBound(long latency) { return 2L * LatencyDetector::kWindowFrames + 3 * latency; }
+// Frames the two confirmations of a clean chain wait at most, blocks of n frames: the tail,
+// the block it ends in and the drawn blocks each, and a block, then three, for the spacings
+// of earlier impulses they do not repeat.
+long WaitFrames(int n) {
+  return 2L * (LatencyDetector::kTailFrames +
+               long{LatencyDetector::kWaitBlocks + LatencyDetector::kWaitDraws} * n) +
+         4L * n;
+}
+
+// The longest a measurement of a chain with silence in it at the click takes: the lead-in
+// below kEarlyFrames, a first try that hears nothing (a unity chain), then the detection and
+// its two confirmations.
+long CleanBound(int n, long latency) {
+  const int leadIn = std::max(0, LatencyDetector::kEarlyFrames - n);
+  return leadIn + LatencyDetector::kWindowFrames + 3 * latency + WaitFrames(n) + 5L * n;
+}
 
 // The host loop's blocks a clean measurement of a chain of latency L takes at most.
 long CleanBlocks(int n, long latency) {
-  return 2 + (LatencyDetector::kEarlyFrames + 3 * latency + 10L * n) / n;
+  return 2 + (LatencyDetector::kEarlyFrames + 3 * latency + WaitFrames(n) + 10L * n) / n;
 }
 
 }  // namespace
@@ -181,6 +201,9 @@ TEST(LatencyDetector, ResetAndStartKeepNothingOfAnEarlierMeasurement) {
   used.det.mPhase = Phase::kAwaitSpoiltTry;
   used.det.Reset(256);
   EXPECT_FALSE(used.det.Active());
+  // Only the generator the waits are drawn from carries over, on purpose: as a new one's.
+  used.det.mRandom = LatencyDetector{}.mRandom;
+  used.det.mLinkedFrames = 0;
   EXPECT_EQ(used.Measure(5000), expected);
   EXPECT_EQ(used.framesRun, fresh.framesRun);
 }
@@ -257,7 +280,7 @@ TEST(LatencyDetector, MeasuresTheChainLatency) {
       // longest chain is found on it; the second and third confirm it.
       EXPECT_EQ(rig.det.mTries, 3);
       EXPECT_EQ(rig.det.mPeak, 2.0);
-      EXPECT_LE(rig.framesRun, CleanBound(L));
+      EXPECT_LE(rig.framesRun, CleanBound(n, L));
     }
   }
 }
@@ -282,7 +305,7 @@ TEST(LatencyDetector, MeasuresExactlyAtTheCornersOfBlockLatencyAndGain) {
     Rig rig(c.n, c.L, c.gain);
     EXPECT_EQ(rig.Measure(Bound(c.n) / c.n + 2), c.L);
     EXPECT_EQ(rig.det.mFound, 1);
-    EXPECT_LE(rig.framesRun, CleanBound(c.L));
+    EXPECT_LE(rig.framesRun, CleanBound(c.n, c.L));
   }
 }
 
@@ -417,21 +440,18 @@ TEST(LatencyDetector, ConfirmationNeedsTheSameCountAndLevel) {
       EXPECT_EQ(d.mPhase, Phase::kAwaitConfirmation);
       EXPECT_EQ(d.mCandidate, 100);
       EXPECT_EQ(d.mFound, 0);
-      EXPECT_EQ(d.Request(), kLinkImpulse);  // at once
-      // The rest of the detected impulse, before the next hand-on, spoils nothing.
+      EXPECT_EQ(d.Request(), kLinkImpulse);  // asked for, to go out after its wait
+      // The rest of the detected impulse, in its tail, spoils nothing.
       d.ProcessSample(1.2, 1.2);
-      EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
+      ASSERT_TRUE(HandOnWithin(d, 64, WaitBlocks(64)));
       EXPECT_EQ(d.mPhase, Phase::kConfirmation);
       if (second) {
         SilenceUntil(d, 100);
         d.ProcessSample(1.5, 1.5);
         ASSERT_EQ(d.mPhase, Phase::kAwaitConfirmation);
         EXPECT_EQ(d.mConfirmed, 1);
-        // The second waits until it leaves later after the first than the first after the
-        // detection's impulse.
-        ASSERT_TRUE(HandOnWithin(d, 64, 4));
-        EXPECT_GT(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0]);
-        EXPECT_LE(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0] + 64);
+        ASSERT_TRUE(HandOnWithin(d, 64, WaitBlocks(64)));
+        EXPECT_NE(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0]);
         EXPECT_EQ(d.mPhase, Phase::kConfirmation);
       }
       if (c.earlyAt != -1) {
@@ -536,7 +556,7 @@ TEST(LatencyDetector, EndsWithinItsBoundWhenNothingIsFound) {
 // One detector, two measurements: the second starts from nothing the first left.
 TEST(LatencyDetector, TwoMeasurementsInARow) {
   Rig rig(512, 700, 2.0);
-  EXPECT_EQ(rig.Measure(100), 700);
+  EXPECT_EQ(rig.Measure(CleanBlocks(512, 700)), 700);
   EXPECT_EQ(rig.det.mPeak, 2.0);
   rig.gain = 0.5;
   EXPECT_EQ(rig.Measure(Bound(512) / 512 + 2), 700);
@@ -547,7 +567,7 @@ TEST(LatencyDetector, TwoMeasurementsInARow) {
 
 TEST(LatencyDetector, ResetKeepsTheResultAndThePeak) {
   Rig rig(256, 90, 2.0);
-  ASSERT_EQ(rig.Measure(10), 90);
+  ASSERT_EQ(rig.Measure(CleanBlocks(256, 90)), 90);
   rig.det.Reset(128);
   EXPECT_EQ(rig.det.mResult, 90);
   EXPECT_EQ(rig.det.mPeak, 2.0);
@@ -559,7 +579,7 @@ TEST(LatencyDetector, ResetKeepsTheResultAndThePeak) {
 // confirmations end the measurement with the result 0.
 TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
   Rig rig(256, 0, 2.0);
-  EXPECT_EQ(rig.Measure(10), 0);
+  EXPECT_EQ(rig.Measure(CleanBlocks(256, 0)), 0);
   EXPECT_TRUE(rig.ended);
   EXPECT_EQ(rig.det.mFound, 1);
 
@@ -583,7 +603,7 @@ TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
 TEST(LatencyDetector, UnityGainNeedsTheSecondTry) {
   const int n = 512, L = 300;
   Rig rig(n, L, 1.0);
-  const int got = rig.Measure(2 + (177400 + 3 * L + 10 * n) / n);
+  const int got = rig.Measure(2 + CleanBound(n, L) / n);
   EXPECT_TRUE(rig.ended);
   EXPECT_EQ(got, L);
   EXPECT_GT(rig.framesRun, 177400);
@@ -692,7 +712,7 @@ TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
 // magnitude seen, so the same impulse is then detected.
 TEST(LatencyDetector, QuietChainIsDetectedOnTheSecondTry) {
   Rig rig(64, 50, 0.3);
-  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 150 + 12 * 64) / 64), 50);
+  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + CleanBound(64, 50)) / 64), 50);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.3) - 0.001, 1e-12);
 }
 
@@ -704,10 +724,10 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   l[10] = 3.0;  // mean magnitude 1.5 on frame 10: count 10, candidate 6
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 32);
   EXPECT_EQ(d.mCandidate, 6);
-  EXPECT_EQ(d.TakeRequest(4), kLinkImpulse);
+  ASSERT_TRUE(HandOnWithin(d, 4, WaitBlocks(4)));
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 32);  // the first confirmation
   EXPECT_EQ(d.mConfirmed, 1);
-  ASSERT_TRUE(HandOnWithin(d, 4, 16));
+  ASSERT_TRUE(HandOnWithin(d, 4, WaitBlocks(4)));
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 11);
   EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 6);
@@ -808,7 +828,7 @@ TEST(LatencyDetector, ARestartNeverHearsTheStoppedMeasurementsImpulse) {
     EXPECT_EQ(rig.Measure((Bound(c.n) + rig.earlierImpulseFrames) / c.n + 2), c.L);
     EXPECT_EQ(rig.det.mFound, 1);
     EXPECT_EQ(rig.det.mTries, 3);  // the detection and its confirmations, nothing spoilt
-    EXPECT_LE(rig.framesRun, CleanBound(c.L) + rig.earlierImpulseFrames);
+    EXPECT_LE(rig.framesRun, CleanBound(c.n, c.L) + rig.earlierImpulseFrames);
   }
 }
 

@@ -12,10 +12,15 @@ void LatencyDetector::Reset(int blockSize) {
   mTries = 0;
   mStartOffset = blockSize;
   mBlockFrames = blockSize;
-  mThresholdDb = 0.0;
+  SetThreshold(0.0);
   mDone = 0;
   mLeadIn = 0;
   // Start sets mCount, mResult, mPeak and the rest before they are read.
+}
+
+void LatencyDetector::SetThreshold(double db) {
+  mThresholdDb = db;
+  mThreshold = DbToLinear(db);
 }
 
 void LatencyDetector::Start(int earlierImpulseFrames) {
@@ -29,7 +34,7 @@ void LatencyDetector::Start(int earlierImpulseFrames) {
   mConfirmed = 0;
   mHeardAt = 0;
   mWaitBlocks = 0;
-  mThresholdDb = 0.0;
+  SetThreshold(0.0);
   // No time and no outside source: when the user clicks, in frames the instance has handed
   // on, and whatever its earlier measurements drew.
   mRandom ^= mLinkedFrames * 0xbf58476d1ce4e5b9u;
@@ -92,7 +97,7 @@ void LatencyDetector::EndTry() {
   // Nothing rose above the threshold in a plain try: an impulse the chain attenuated below
   // it. The next listens just under the loudest frame this one heard. A spoilt or
   // unconfirmed try's loudest frame may be programme.
-  if (mPhase == Phase::kTry) mThresholdDb = LinearToDb(mPeak) - 0.001;
+  if (mPhase == Phase::kTry) SetThreshold(LinearToDb(mPeak) - 0.001);
   mPeak = 0.0;
   // A try is worth handing on only with impulses left for its confirmations.
   mPhase = mTries + 1 + kConfirmations <= mMaxTries ? Phase::kAwaitTry : Phase::kIdle;
@@ -116,7 +121,7 @@ void LatencyDetector::ProcessSample(double l, double r) {
   // later thresholds are taken from.
   double x = (std::fabs(r) + std::fabs(l)) * 0.5;
   if (!std::isfinite(x)) x = 0.0;
-  const bool above = x > DbToLinear(mThresholdDb);
+  const bool above = x > mThreshold;
   ++mClock;
   // Waiting for a confirming impulse, the chain carries only the candidate's own response,
   // and nothing as loud past its tail: what is, is programme, and may sound at the count too.

@@ -188,4 +188,7 @@ struct LatencyDetector {
   void AwaitConfirmation();
   // 0 to kWaitDraws - 1, from the generator.
   int DrawWait();
+  // mThresholdDb, and the magnitude a frame must exceed, computed once rather than per frame.
+  void SetThreshold(double db);
+  double mThreshold = 1.0;
 };

@@ -405,4 +405,35 @@ TEST(HostLatency, NoRhythmIsTakenForALatency) {
   }
 }
 
+// RMS in dBFS of a file's first channel over `frames` frames from `from`.
+double RmsDb(const WavData& wav, size_t from, size_t frames) {
+  double sum = 0.0;
+  for (size_t i = from; i < from + frames; ++i) sum += double(wav.samples[0][i]) * wav.samples[0][i];
+  return 10.0 * std::log10(sum / double(frames));
+}
+
+// A stop inside the lead-in (blocks of 64, a second click one block after the first), before
+// any impulse was handed on: no impulse's mute, and the output fades in over 5 s from the stop.
+TEST(HostLatency, AStopInTheLeadInFadesIn) {
+  const TestFolder temp;
+  const std::string wav = temp.Path() + "out.wav";
+  const RunResult r = RunHost(
+      std::string("block 64\ntrack A stereo\nsignal A noise -20\ninsert A mevox S\n"
+                  "insert A gain -6\ninsert A mevox R\nset R 9 0\nrender 1 s\noutput A ") +
+      wav + "\n" + kClick + "render 1 blocks\n" + kClick + "render 6 s\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const WavData out = ReadWav(wav);
+  ASSERT_TRUE(out.read);
+  // The measurement's block, and the next, in which the Sender learns of the stop.
+  EXPECT_EQ(PeakBetween(out, 0, 128), 0.0);
+  EXPECT_GT(PeakBetween(out, 128, 192), 0.0);
+  // The fade's gain k / 240000 on the k-th frame after the stop, on noise at -26 dBFS.
+  for (double seconds : {1.0, 2.5, 5.5}) {
+    SCOPED_TRACE(seconds);
+    const size_t at = size_t(seconds * 48000) + 64;
+    const double gain = std::min(1.0, seconds / 5.0);
+    EXPECT_NEAR(RmsDb(out, at - 480, 960), -26.0 + 20.0 * std::log10(gain), 0.5);
+  }
+}
+
 }  // namespace

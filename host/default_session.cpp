@@ -29,9 +29,10 @@ constexpr const char* kSnapshot1 = "138 567";
 constexpr const char* kSnapshot3 = "218 567";
 
 // Stretches of the Receiver's output, in seconds of the file: matched (the short-term window
-// full and the gain following it), the A/B switch on the pre-FX side, delta monitoring. Each
-// starts a little after its click.
-constexpr double kMatchedFrom = 5.0, kMatchedTo = 6.0;
+// full, the gain following it, and the 5 s fade-in after the measurement, which takes about
+// 0.4 s here, over), the A/B switch on the pre-FX side, delta monitoring. Each starts a little
+// after its click.
+constexpr double kMatchedFrom = 5.5, kMatchedTo = 6.0;
 constexpr double kInputFrom = 6.25, kInputTo = 8.0;
 constexpr double kDeltaFrom = 8.25, kDeltaTo = 10.0;
 

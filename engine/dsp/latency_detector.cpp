@@ -12,10 +12,15 @@ void LatencyDetector::Reset(int blockSize) {
   mTries = 0;
   mStartOffset = blockSize;
   mBlockFrames = blockSize;
-  mThresholdDb = 0.0;
+  SetThreshold(0.0);
   mDone = 0;
   mLeadIn = 0;
   // Start sets mCount, mResult, mPeak and the rest before they are read.
+}
+
+void LatencyDetector::SetThreshold(double db) {
+  mThresholdDb = db;
+  mThreshold = DbToLinear(db);
 }
 
 void LatencyDetector::Start(int earlierImpulseFrames) {
@@ -27,8 +32,13 @@ void LatencyDetector::Start(int earlierImpulseFrames) {
   mCandidate = 0;
   mCandidateLevel = 0.0;
   mConfirmed = 0;
-  mSpacing = 0;
-  mThresholdDb = 0.0;
+  mHeardAt = 0;
+  mWaitBlocks = 0;
+  SetThreshold(0.0);
+  // No time and no outside source: when the user clicks, in frames the instance has handed
+  // on, and whatever its earlier measurements drew.
+  mRandom ^= mLinkedFrames * 0xbf58476d1ce4e5b9u;
+  DrawWait();
   mLeadIn = std::max(EarlyLeadIn(), earlierImpulseFrames);
   mPhase = Phase::kAwaitTry;
   mDone = 0;
@@ -45,23 +55,35 @@ bool LatencyDetector::SpacingTaken(int emitted) const {
   return false;
 }
 
+int LatencyDetector::DrawWait() {
+  // A 64-bit linear congruential step; its top bits are the draw.
+  mRandom = mRandom * 6364136223846793005u + 1442695040888963407u;
+  return static_cast<int>(mRandom >> 61) % kWaitDraws;
+}
+
+void LatencyDetector::AwaitConfirmation() {
+  mPhase = Phase::kAwaitConfirmation;
+  mHeardAt = mCount;
+  mWaitBlocks = kWaitBlocks + DrawWait();
+  mPeak = 0.0;
+}
+
 int LatencyDetector::TakeRequest(int frames) {
+  mLinkedFrames += static_cast<uint64_t>(frames);
   if (!ImpulseAsked()) return Request();
   // The impulse leaves the sender at its next block, one block of this size later.
   const int emitted = mClock + frames;
   Phase next = mPhase == Phase::kAwaitSpoiltTry ? Phase::kSpoiltTry : Phase::kTry;
   if (mPhase == Phase::kAwaitConfirmation) {
     next = Phase::kConfirmation;
-    const int spacing = emitted - mEmitted[mTries - 1];
-    // The first confirmation rules out an echo of ours: no landing of an earlier impulse
-    // follows the detected one's at its spacing. The second then needs only a spacing of its
-    // own, the next past the first's.
-    if (mConfirmed == 0) {
-      if (SpacingTaken(emitted)) return kRequestSilence;
-      mSpacing = spacing;
-    } else if (spacing <= mSpacing) {
+    // The tail first, then the drawn blocks, then a spacing no two earlier impulses had: no
+    // echo of ours lands on the candidate's count, and the two confirmations' spacings differ.
+    if (mCount - mHeardAt <= kTailFrames) return kRequestSilence;
+    if (mWaitBlocks > 0) {
+      --mWaitBlocks;
       return kRequestSilence;
     }
+    if (SpacingTaken(emitted)) return kRequestSilence;
   }
   mCount = 0;
   mStartOffset = frames;
@@ -75,7 +97,7 @@ void LatencyDetector::EndTry() {
   // Nothing rose above the threshold in a plain try: an impulse the chain attenuated below
   // it. The next listens just under the loudest frame this one heard. A spoilt or
   // unconfirmed try's loudest frame may be programme.
-  if (mPhase == Phase::kTry) mThresholdDb = LinearToDb(mPeak) - 0.001;
+  if (mPhase == Phase::kTry) SetThreshold(LinearToDb(mPeak) - 0.001);
   mPeak = 0.0;
   // A try is worth handing on only with impulses left for its confirmations.
   mPhase = mTries + 1 + kConfirmations <= mMaxTries ? Phase::kAwaitTry : Phase::kIdle;
@@ -99,8 +121,13 @@ void LatencyDetector::ProcessSample(double l, double r) {
   // later thresholds are taken from.
   double x = (std::fabs(r) + std::fabs(l)) * 0.5;
   if (!std::isfinite(x)) x = 0.0;
-  const bool above = x > DbToLinear(mThresholdDb);
+  const bool above = x > mThreshold;
   ++mClock;
+  // Waiting for a confirming impulse, the chain carries only the candidate's own response,
+  // and nothing as loud past its tail: what is, is programme, and may sound at the count too.
+  if (mPhase == Phase::kAwaitConfirmation && above && x * kLevelAgreement >= mCandidateLevel &&
+      mCount - mHeardAt > kTailFrames)
+    mPhase = Phase::kSpoiltTry;
   if (Awaiting()) {
     HearBeforeHandOn(above);
     ++mCount;
@@ -114,8 +141,7 @@ void LatencyDetector::ProcessSample(double l, double r) {
     if (agrees && mConfirmed + 1 < kConfirmations) {
       // Again, from an impulse spaced otherwise.
       ++mConfirmed;
-      mPhase = Phase::kAwaitConfirmation;
-      mPeak = 0.0;
+      AwaitConfirmation();
       ++mCount;
       return;
     }
@@ -137,12 +163,12 @@ void LatencyDetector::ProcessSample(double l, double r) {
     if (at < 0 || mTries + kConfirmations > mMaxTries) {
       mPhase = Phase::kSpoiltTry;
     } else {
-      // This try ends here: the confirming impulse is asked for at once.
+      // This try listens on only for what would spoil it: the confirming impulse is asked
+      // for.
       mCandidate = at;
       mCandidateLevel = x;
       mConfirmed = 0;
-      mPhase = Phase::kAwaitConfirmation;
-      mPeak = 0.0;
+      AwaitConfirmation();
       ++mCount;
       return;
     }

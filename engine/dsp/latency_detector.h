@@ -7,6 +7,8 @@
 // Each operation names its thread; "mutex held" is the owning instance's. Nothing here locks
 // or allocates.
 
+#include <cstdint>
+
 #include "engine/dsp/delay_line.h"
 
 struct LatencyDetector {
@@ -33,19 +35,32 @@ struct LatencyDetector {
   static constexpr int kMaxLatency = kMaxDelaySamples;
   // Impulses a measurement hands on at most, confirmations included.
   static constexpr int kMaxTriesDefault = 5;
-  // Confirmations a detection needs, each from an impulse of its own. The second leaves the
-  // sender later after the first than the first after the detection's, by up to a block: a
-  // programme that repeats at both spacings repeats within that block, so it sounds before
-  // the count in the try and spoils it.
+  // Confirmations a detection needs, each from an impulse of its own.
   static constexpr int kConfirmations = 2;
+  // A confirming impulse waits until the chain has carried nothing as loud as the detection
+  // (less the level agreement) for a drawn time after it, beyond the detected impulse's own
+  // response: kTailFrames, in which that response may sound again (a chorus, a short
+  // reflection), then kWaitBlocks blocks and a number drawn per confirmation from
+  // kWaitDraws more. A programme that sounds again as loud in the wait is not the impulse:
+  // the try is spoilt. So a rhythm whose loud beats come at most kWaitBlocks blocks apart
+  // always spoils its try, one that is silent at the confirming count never confirms, and
+  // one that sounds there after silence only does so for both confirmations when its next two
+  // gaps are the two drawn spacings, which no two earlier impulses of ours had.
+  static constexpr int kTailFrames = 2048;
+  static constexpr int kWaitBlocks = 6;
+  static constexpr int kWaitDraws = 8;
   // The bound of a measurement, in frames of the receiver's linked, active blocks of n
   // frames: kBoundFrames + kBoundBlocks x n, plus kEarlyFrames - n below kEarlyFrames, plus
-  // the wait for an earlier measurement's impulse that Start was given. Five tries of up to
-  // n + kWindowFrames frames; n - 1 before each hand-on; three blocks that the first
-  // confirmation of the fourth impulse waits for spacings of its own, and four that the
-  // second confirmation waits past the first one's spacing.
-  static constexpr int kBoundFrames = 887000;
-  static constexpr int kBoundBlocks = 17;
+  // the wait for an earlier measurement's impulse that Start was given. At most five
+  // impulses, of which at most three confirmations (a try, a confirmation spoilt, a try and
+  // its two confirmations); each listens up to n + kWindowFrames frames. A plain try's
+  // hand-on comes within n - 1 frames; a confirmation's within kTailFrames + n frames of the
+  // detection and kWaitBlocks + kWaitDraws - 1 blocks after that, plus a block for each
+  // spacing of two earlier impulses it must not repeat (none, three and six for the second,
+  // fourth and fifth impulse).
+  static constexpr int kBoundFrames = kMaxTriesDefault * kWindowFrames + 3 * kTailFrames;
+  static constexpr int kBoundBlocks =
+      kMaxTriesDefault + 2 + 3 * (1 + kWaitBlocks + kWaitDraws - 1) + (0 + 3 + 6);
   static constexpr long MaxFrames(int n) {
     return kBoundFrames + long{kBoundBlocks} * n + (n < kEarlyFrames ? kEarlyFrames - n : 0);
   }
@@ -74,11 +89,16 @@ struct LatencyDetector {
   int mCandidate = 0;         // the detected latency a confirmation listens for
   double mCandidateLevel = 0.0;  // the detection's mean magnitude
   int mConfirmed = 0;         // confirmations of mCandidate heard so far
-  int mSpacing = 0;           // how long after the detection's impulse the first confirming
-                              // one left the sender
+  int mHeardAt = 0;           // mCount at the frame the candidate last sounded
+  int mWaitBlocks = 0;        // blocks the next confirming impulse still waits past the tail
   int mClock = 0;             // frames heard since Start
   // When each impulse handed on in this measurement left the sender, on mClock's scale.
   int mEmitted[kMaxTriesDefault] = {};
+  // The instance's own state the waits are drawn from, kept across measurements and resets:
+  // the generator, and the frames of the linked, active blocks handed on so far, which Start
+  // mixes in. A run of the same blocks draws the same waits.
+  uint64_t mRandom = 0x9e3779b97f4a7c15u;
+  uint64_t mLinkedFrames = 0;
 
   // A measurement runs.
   bool Active() const { return mPhase != Phase::kIdle; }
@@ -98,7 +118,8 @@ struct LatencyDetector {
   // first: when the block size is below kEarlyFrames, and for `earlierImpulseFrames`, the
   // frames an impulse of an earlier measurement may still take to come (only what sounds in
   // the last kEarlyFrames - block size frames of the lead-in spoils the first try: such an
-  // impulse comes before). Keeps what Reset configured. [any], mutex held.
+  // impulse comes before). Keeps what Reset configured; mixes the frames handed on so far
+  // into the generator the waits are drawn from. [any], mutex held.
   void Start(int earlierImpulseFrames = 0);
 
   // Feeds one post-FX frame [audio]; nothing while idle.
@@ -108,11 +129,14 @@ struct LatencyDetector {
   // above the threshold before the impulse can have arrived (in the lead-in, before the
   // hand-on or before mStartOffset) is programme still in the chain, or an earlier impulse
   // of ours, and whatever else the try hears may be more of it. A detection is only a
-  // candidate: a second impulse is asked for at once, and its try confirms c when nothing
-  // rises above the threshold before c and the frame at c does, as loud as the detection;
-  // then a third one, spaced as kConfirmations says, confirms it again. Only then does the
-  // measurement end with c (mFound set unless c is above kMaxLatency). A try that is spoilt
-  // or does not confirm, or hears nothing, runs until mWindow frames past mStartOffset, so
+  // candidate: a second impulse is asked for, to go out after the wait kWaitBlocks
+  // describes, and its try confirms c when nothing rises above the threshold before c and
+  // the frame at c does, as loud as the detection; then a third one, after a wait of its own,
+  // confirms it again. Only then does the measurement end with c (mFound set unless c is
+  // above kMaxLatency). Something as loud as the candidate in a wait past the tail spoils the
+  // try the candidate came from (or was last confirmed in), which then runs out. A try that
+  // is spoilt or does not confirm, or hears nothing, runs until mWindow frames past
+  // mStartOffset, so
   // that no impulse of ours is still on its way through a chain the delay lines can hold,
   // and the next try's impulse is asked for; after a try that heard nothing, the next
   // listens 0.001 dB under its loudest frame. A measurement that cannot hand on a try and
@@ -128,12 +152,12 @@ struct LatencyDetector {
 
   // The receiver's hand-on at the start of a linked, active block of `frames` frames
   // [audio]: returns the state to write into the record. An impulse asked for is handed on
-  // (a try begins: mCount 0, mStartOffset the block's frames), except that a first
-  // confirmation waits a block while its impulse would leave the sender as long after the
-  // detection's as one earlier impulse of ours after another (an echo of that spacing
-  // through a chain longer than a try would land on the candidate's count), and a second
-  // waits until its spacing exceeds the first's. Otherwise kLinkSilence while active, else
-  // kLinkNormal.
+  // (a try begins: mCount 0, mStartOffset the block's frames), except that a confirmation
+  // waits out the tail and its drawn blocks, then a block more while its impulse would leave
+  // the sender as long after the last one as one earlier impulse of ours after another (an
+  // echo of that spacing through a chain longer than a try would land on the candidate's
+  // count, and a rhythm that followed the first spacing would follow it again). Otherwise
+  // kLinkSilence while active, else kLinkNormal. Counts the frames of every call.
   int TakeRequest(int frames);
 
   // Stops a measurement without applying anything: idle, not done (the measurement
@@ -159,4 +183,12 @@ struct LatencyDetector {
   void EndTry();
   // Before a hand-on: what sounds belongs to no try, but is in the chain before the next.
   void HearBeforeHandOn(bool above);
+  // The candidate has just sounded (detected or confirmed): its next confirmation is asked
+  // for, with a wait drawn for it.
+  void AwaitConfirmation();
+  // 0 to kWaitDraws - 1, from the generator.
+  int DrawWait();
+  // mThresholdDb, and the magnitude a frame must exceed, computed once rather than per frame.
+  void SetThreshold(double db);
+  double mThreshold = 1.0;
 };

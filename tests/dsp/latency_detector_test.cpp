@@ -61,6 +61,12 @@ struct Rig {
   std::vector<int> firstBlocks;
   // Frames an impulse of an earlier measurement may still take to come, for Start.
   int earlierImpulseFrames = 0;
+  // Linked blocks the receiver hands on before the click (the state the waits are drawn from).
+  int idleBlocks = 0;
+  // The level of each impulse the sender sends, in turn (1.0 when empty), and how many the
+  // detector handed on.
+  std::vector<double> impulseLevels;
+  int handedOn = 0;
 
   Rig(int n, long latency, double g) : blockSize(n), gain(g), chain(static_cast<size_t>(latency) + 1) {
     det.Reset(n);
@@ -80,6 +86,7 @@ struct Rig {
 
   // Runs blocks until the measurement ends or maxBlocks have run. Returns the result.
   int Measure(long maxBlocks) {
+    for (int b = 0; b < idleBlocks; ++b) det.TakeRequest(blockSize);
     det.Start(earlierImpulseFrames);
     ended = false;
     result = -1;
@@ -90,13 +97,18 @@ struct Rig {
     for (long b = 0; b < maxBlocks && !ended; ++b) {
       const int n = b < static_cast<long>(firstBlocks.size()) ? firstBlocks[static_cast<size_t>(b)]
                                                              : blockSize;
+      const double impulse =
+          linkState != kLinkImpulse || impulseLevels.empty()
+              ? 1.0
+              : impulseLevels[static_cast<size_t>(handedOn - 1) % impulseLevels.size()];
       for (int i = 0; i < n; ++i, ++frame)
         link[i] = linkState == kLinkNormal   ? Input(frame)
-                  : linkState == kLinkImpulse ? (i == 0 ? 1.0 : 0.0)
+                  : linkState == kLinkImpulse ? (i == 0 ? impulse : 0.0)
                                               : 0.0;
       for (int i = 0; i < n; ++i)
         post[i] = gain * Chain(link[i]) + hum + (ownProgramme ? ownProgramme(frame - n + i) : 0.0);
       linkState = det.TakeRequest(n);
+      if (linkState == kLinkImpulse) ++handedOn;
       for (int i = 0; i < n; ++i) {
         if (!det.Active()) continue;
         ++framesRun;
@@ -141,10 +153,17 @@ void SilenceUntil(LatencyDetector& d, int at) {
   while (d.Active() && d.mCount - d.mStartOffset < at) d.ProcessSample(0.0, 0.0);
 }
 
-// Hands the impulse asked for on within a few blocks of n frames, then feeds silence up to
-// the count `at` and one frame of `level` there.
+// Blocks of n frames a confirming impulse waits at most after the frame it answers: the
+// tail, the block it ends in, the drawn blocks and the spacings of earlier impulses it skips.
+int WaitBlocks(int n) {
+  return (LatencyDetector::kTailFrames + n - 1) / n + 1 + LatencyDetector::kWaitBlocks +
+         LatencyDetector::kWaitDraws - 1 + 6;
+}
+
+// Hands the impulse asked for on within the blocks of n frames a confirmation may wait, then
+// feeds silence up to the count `at` and one frame of `level` there.
 void HearAt(LatencyDetector& d, int n, int at, double level) {
-  ASSERT_TRUE(HandOnWithin(d, n, 8));
+  ASSERT_TRUE(HandOnWithin(d, n, WaitBlocks(n)));
   SilenceUntil(d, at);
   d.ProcessSample(level, level);
 }
@@ -152,13 +171,26 @@ void HearAt(LatencyDetector& d, int n, int at, double level) {
 // The longest a measurement listens, with blocks of n frames.
 long Bound(int n) { return LatencyDetector::MaxFrames(n); }
 
-// The longest a measurement of a chain with silence in it at the click takes: a first try
-// that hears nothing (a unity chain), then the detection and its two confirmations.
-long CleanBound(long latency) { return 2L * LatencyDetector::kWindowFrames + 3 * latency; }
+// Frames the two confirmations of a clean chain wait at most, blocks of n frames: the tail,
+// the block it ends in and the drawn blocks each, and a block, then three, for the spacings
+// of earlier impulses they do not repeat.
+long WaitFrames(int n) {
+  return 2L * (LatencyDetector::kTailFrames +
+               long{LatencyDetector::kWaitBlocks + LatencyDetector::kWaitDraws} * n) +
+         4L * n;
+}
+
+// The longest a measurement of a chain with silence in it at the click takes: the lead-in
+// below kEarlyFrames, a first try that hears nothing (a unity chain), then the detection and
+// its two confirmations.
+long CleanBound(int n, long latency) {
+  const int leadIn = std::max(0, LatencyDetector::kEarlyFrames - n);
+  return leadIn + LatencyDetector::kWindowFrames + 3 * latency + WaitFrames(n) + 5L * n;
+}
 
 // The host loop's blocks a clean measurement of a chain of latency L takes at most.
 long CleanBlocks(int n, long latency) {
-  return 2 + (LatencyDetector::kEarlyFrames + 3 * latency + 10L * n) / n;
+  return 2 + (LatencyDetector::kEarlyFrames + 3 * latency + WaitFrames(n) + 10L * n) / n;
 }
 
 }  // namespace
@@ -181,6 +213,9 @@ TEST(LatencyDetector, ResetAndStartKeepNothingOfAnEarlierMeasurement) {
   used.det.mPhase = Phase::kAwaitSpoiltTry;
   used.det.Reset(256);
   EXPECT_FALSE(used.det.Active());
+  // Only the generator the waits are drawn from carries over, on purpose: as a new one's.
+  used.det.mRandom = LatencyDetector{}.mRandom;
+  used.det.mLinkedFrames = 0;
   EXPECT_EQ(used.Measure(5000), expected);
   EXPECT_EQ(used.framesRun, fresh.framesRun);
 }
@@ -257,7 +292,7 @@ TEST(LatencyDetector, MeasuresTheChainLatency) {
       // longest chain is found on it; the second and third confirm it.
       EXPECT_EQ(rig.det.mTries, 3);
       EXPECT_EQ(rig.det.mPeak, 2.0);
-      EXPECT_LE(rig.framesRun, CleanBound(L));
+      EXPECT_LE(rig.framesRun, CleanBound(n, L));
     }
   }
 }
@@ -282,7 +317,7 @@ TEST(LatencyDetector, MeasuresExactlyAtTheCornersOfBlockLatencyAndGain) {
     Rig rig(c.n, c.L, c.gain);
     EXPECT_EQ(rig.Measure(Bound(c.n) / c.n + 2), c.L);
     EXPECT_EQ(rig.det.mFound, 1);
-    EXPECT_LE(rig.framesRun, CleanBound(c.L));
+    EXPECT_LE(rig.framesRun, CleanBound(c.n, c.L));
   }
 }
 
@@ -417,21 +452,18 @@ TEST(LatencyDetector, ConfirmationNeedsTheSameCountAndLevel) {
       EXPECT_EQ(d.mPhase, Phase::kAwaitConfirmation);
       EXPECT_EQ(d.mCandidate, 100);
       EXPECT_EQ(d.mFound, 0);
-      EXPECT_EQ(d.Request(), kLinkImpulse);  // at once
-      // The rest of the detected impulse, before the next hand-on, spoils nothing.
+      EXPECT_EQ(d.Request(), kLinkImpulse);  // asked for, to go out after its wait
+      // The rest of the detected impulse, in its tail, spoils nothing.
       d.ProcessSample(1.2, 1.2);
-      EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
+      ASSERT_TRUE(HandOnWithin(d, 64, WaitBlocks(64)));
       EXPECT_EQ(d.mPhase, Phase::kConfirmation);
       if (second) {
         SilenceUntil(d, 100);
         d.ProcessSample(1.5, 1.5);
         ASSERT_EQ(d.mPhase, Phase::kAwaitConfirmation);
         EXPECT_EQ(d.mConfirmed, 1);
-        // The second waits until it leaves later after the first than the first after the
-        // detection's impulse.
-        ASSERT_TRUE(HandOnWithin(d, 64, 4));
-        EXPECT_GT(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0]);
-        EXPECT_LE(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0] + 64);
+        ASSERT_TRUE(HandOnWithin(d, 64, WaitBlocks(64)));
+        EXPECT_NE(d.mEmitted[2] - d.mEmitted[1], d.mEmitted[1] - d.mEmitted[0]);
         EXPECT_EQ(d.mPhase, Phase::kConfirmation);
       }
       if (c.earlyAt != -1) {
@@ -536,7 +568,7 @@ TEST(LatencyDetector, EndsWithinItsBoundWhenNothingIsFound) {
 // One detector, two measurements: the second starts from nothing the first left.
 TEST(LatencyDetector, TwoMeasurementsInARow) {
   Rig rig(512, 700, 2.0);
-  EXPECT_EQ(rig.Measure(100), 700);
+  EXPECT_EQ(rig.Measure(CleanBlocks(512, 700)), 700);
   EXPECT_EQ(rig.det.mPeak, 2.0);
   rig.gain = 0.5;
   EXPECT_EQ(rig.Measure(Bound(512) / 512 + 2), 700);
@@ -547,7 +579,7 @@ TEST(LatencyDetector, TwoMeasurementsInARow) {
 
 TEST(LatencyDetector, ResetKeepsTheResultAndThePeak) {
   Rig rig(256, 90, 2.0);
-  ASSERT_EQ(rig.Measure(10), 90);
+  ASSERT_EQ(rig.Measure(CleanBlocks(256, 90)), 90);
   rig.det.Reset(128);
   EXPECT_EQ(rig.det.mResult, 90);
   EXPECT_EQ(rig.det.mPeak, 2.0);
@@ -559,7 +591,7 @@ TEST(LatencyDetector, ResetKeepsTheResultAndThePeak) {
 // confirmations end the measurement with the result 0.
 TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
   Rig rig(256, 0, 2.0);
-  EXPECT_EQ(rig.Measure(10), 0);
+  EXPECT_EQ(rig.Measure(CleanBlocks(256, 0)), 0);
   EXPECT_TRUE(rig.ended);
   EXPECT_EQ(rig.det.mFound, 1);
 
@@ -583,7 +615,7 @@ TEST(LatencyDetector, DetectionExactlyAtTheStartOffsetEndsWithZero) {
 TEST(LatencyDetector, UnityGainNeedsTheSecondTry) {
   const int n = 512, L = 300;
   Rig rig(n, L, 1.0);
-  const int got = rig.Measure(2 + (177400 + 3 * L + 10 * n) / n);
+  const int got = rig.Measure(2 + CleanBound(n, L) / n);
   EXPECT_TRUE(rig.ended);
   EXPECT_EQ(got, L);
   EXPECT_GT(rig.framesRun, 177400);
@@ -692,7 +724,7 @@ TEST(LatencyDetector, AfterSilenceAnyNonZeroSampleIsDetected) {
 // magnitude seen, so the same impulse is then detected.
 TEST(LatencyDetector, QuietChainIsDetectedOnTheSecondTry) {
   Rig rig(64, 50, 0.3);
-  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + 177400 + 150 + 12 * 64) / 64), 50);
+  EXPECT_EQ(rig.Measure(2 + (LatencyDetector::kEarlyFrames + CleanBound(64, 50)) / 64), 50);
   EXPECT_NEAR(rig.det.mThresholdDb, LinearToDb(0.3) - 0.001, 1e-12);
 }
 
@@ -704,10 +736,10 @@ TEST(LatencyDetector, ProcessBlockStopsAfterTheEndingFrame) {
   l[10] = 3.0;  // mean magnitude 1.5 on frame 10: count 10, candidate 6
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 32);
   EXPECT_EQ(d.mCandidate, 6);
-  EXPECT_EQ(d.TakeRequest(4), kLinkImpulse);
+  ASSERT_TRUE(HandOnWithin(d, 4, WaitBlocks(4)));
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 32);  // the first confirmation
   EXPECT_EQ(d.mConfirmed, 1);
-  ASSERT_TRUE(HandOnWithin(d, 4, 16));
+  ASSERT_TRUE(HandOnWithin(d, 4, WaitBlocks(4)));
   EXPECT_EQ(d.ProcessBlock(l.data(), r.data(), 32), 11);
   EXPECT_FALSE(d.Active());
   EXPECT_EQ(d.mResult, 6);
@@ -808,7 +840,7 @@ TEST(LatencyDetector, ARestartNeverHearsTheStoppedMeasurementsImpulse) {
     EXPECT_EQ(rig.Measure((Bound(c.n) + rig.earlierImpulseFrames) / c.n + 2), c.L);
     EXPECT_EQ(rig.det.mFound, 1);
     EXPECT_EQ(rig.det.mTries, 3);  // the detection and its confirmations, nothing spoilt
-    EXPECT_LE(rig.framesRun, CleanBound(c.L) + rig.earlierImpulseFrames);
+    EXPECT_LE(rig.framesRun, CleanBound(c.n, c.L) + rig.earlierImpulseFrames);
   }
 }
 
@@ -822,5 +854,150 @@ TEST(LatencyDetector, ALatencyPastTheDelayLinesIsNothingFound) {
     EXPECT_TRUE(rig.ended);
     EXPECT_EQ(got, L);
     EXPECT_EQ(rig.det.mFound, 0);
+  }
+}
+
+// Each confirming impulse goes out past the detected impulse's tail and kWaitBlocks blocks,
+// and a number of blocks drawn from kWaitDraws: measurements begun after different numbers
+// of linked blocks space their confirmations differently, the two of one measurement never
+// alike, and the same blocks draw the same spacings again.
+TEST(LatencyDetector, ConfirmationsAreSpacedByDrawnWaits) {
+  const int n = 512, L = 300;
+  const auto spacings = [&](int idleBlocks) {
+    Rig rig(n, L, 2.0);
+    rig.idleBlocks = idleBlocks;
+    EXPECT_EQ(rig.Measure(CleanBlocks(n, L)), L);
+    EXPECT_EQ(rig.det.mTries, 3);
+    const int* e = rig.det.mEmitted;
+    return std::make_pair(e[1] - e[0], e[2] - e[1]);
+  };
+  std::vector<int> seen;
+  for (int idle = 0; idle < 32; ++idle) {
+    SCOPED_TRACE(idle);
+    const auto [first, second] = spacings(idle);
+    EXPECT_NE(first, second);
+    for (int spacing : {first, second}) {
+      // From the hand-on that heard it: the impulse's n + L frames, the tail, the blocks.
+      const int least = n + L + LatencyDetector::kTailFrames + LatencyDetector::kWaitBlocks * n;
+      EXPECT_GE(spacing, least);
+      EXPECT_LE(spacing, least + (LatencyDetector::kWaitDraws + 3) * n);
+      EXPECT_EQ(spacing % n, 0);
+      if (std::find(seen.begin(), seen.end(), spacing) == seen.end()) seen.push_back(spacing);
+    }
+    EXPECT_EQ(spacings(idle), std::make_pair(first, second));
+  }
+  EXPECT_GE(seen.size(), 6u);
+}
+
+// While a confirming impulse waits, the chain carries the candidate's own response and then
+// silence: a frame as loud as the candidate (within the level agreement) past the tail is
+// programme, and the try it came from turns spoilt, spends no impulse, and runs out its window
+// from its own hand-on. Within the tail, or quieter, it waits on.
+TEST(LatencyDetector, ProgrammeAsLoudInTheWaitSpoilsTheTry) {
+  struct Case {
+    int after;  // frames after the detection
+    double level;  // the detection's is 1.5
+    bool spoils;
+  };
+  const Case cases[] = {
+      {1, 3.0, false},           {LatencyDetector::kTailFrames, 1.5, false},
+      {2049, 1.5, true},         {2049, 1.5 / 1.12, true},
+      {2049, 1.5 / 1.13, false}, {9000, 3.0, true},
+      {9000, 1.0, false},  // not above the threshold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.after << " frames after, at " << c.level);
+    LatencyDetector d;
+    d.Reset(64);
+    StartAndHandOn(d, 64);
+    SilenceUntil(d, 100);
+    d.ProcessSample(1.5, 1.5);
+    ASSERT_EQ(d.mPhase, Phase::kAwaitConfirmation);
+    for (int i = 1; i < c.after; ++i) d.ProcessSample(0.0, 0.0);
+    d.ProcessSample(c.level, c.level);
+    EXPECT_EQ(d.mPhase, c.spoils ? Phase::kSpoiltTry : Phase::kAwaitConfirmation);
+    if (!c.spoils) continue;
+    while (d.Active() && d.mPhase == Phase::kSpoiltTry) {
+      EXPECT_EQ(d.TakeRequest(64), kLinkSilence);
+      for (int i = 0; i < 64 && d.mPhase == Phase::kSpoiltTry; ++i) d.ProcessSample(0.0, 0.0);
+    }
+    EXPECT_EQ(d.mPhase, Phase::kAwaitTry);
+    EXPECT_EQ(d.mTries, 1);
+    EXPECT_EQ(d.mCount, 64 + LatencyDetector::kWindowFrames);
+    EXPECT_EQ(d.mThresholdDb, 0.0);
+  }
+}
+
+// Below 512 frames a block the first impulse waits for a lead-in of silence: it leaves the
+// sender 512 frames after the click at the earliest, at the start of a block.
+TEST(LatencyDetector, TheLeadInIs512Frames) {
+  struct Case {
+    int n, emitted;
+  };
+  for (const Case c : {Case{1, 512}, Case{64, 512}, Case{100, 600}, Case{500, 1000},
+                       Case{512, 512}, Case{1000, 1000}}) {
+    SCOPED_TRACE(c.n);
+    LatencyDetector d;
+    d.Reset(c.n);
+    d.Start();
+    ASSERT_TRUE(HandOnWithin(d, c.n, 600));
+    EXPECT_EQ(d.mEmitted[0], c.emitted);
+  }
+}
+
+// What sounds in the lead-in is in the chain before the first impulse: the first try is
+// spoilt, and what it hears later is no detection. Of the wait for an earlier measurement's
+// impulse, only the lead-in's last 512 - block frames count (such an impulse comes before).
+TEST(LatencyDetector, SoundInTheLeadInSpoilsTheFirstTry) {
+  struct Case {
+    int earlier;  // Start's frames for an earlier measurement's impulse
+    int loudAt;   // the frame of the lead-in that sounds (-1: none)
+    bool spoilt;
+  };
+  const Case cases[] = {{0, -1, false}, {0, 0, true},       {0, 447, true},
+                        {1000, 100, false}, {1000, 551, false}, {1000, 552, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.earlier << " " << c.loudAt);
+    LatencyDetector d;
+    d.Reset(64);
+    d.Start(c.earlier);
+    for (int i = 0; d.Request() != kLinkImpulse; ++i) d.ProcessSample(i == c.loudAt ? 3.0 : 0.0, 0.0);
+    EXPECT_EQ(d.TakeRequest(64), kLinkImpulse);
+    EXPECT_EQ(d.mPhase, c.spoilt ? Phase::kSpoiltTry : Phase::kTry);
+    SilenceUntil(d, 100);
+    d.ProcessSample(1.5, 1.5);
+    EXPECT_EQ(d.mPhase, c.spoilt ? Phase::kSpoiltTry : Phase::kAwaitConfirmation);
+  }
+}
+
+// However the tries fail, no more impulses are handed on than mMaxTries allows (at most
+// kMaxTriesDefault): a chain that silences them, one longer than a try, one whose impulses
+// come back at other levels (a detection, a confirmation louder; a detection, one
+// confirmation, the next louder: five), and the last with fewer tries allowed.
+TEST(LatencyDetector, NoMoreImpulsesThanTheTriesAllow) {
+  struct Case {
+    const char* name;
+    long L;
+    double gain;
+    std::vector<double> levels;
+    int maxTries, handedOn;
+  };
+  const Case cases[] = {
+      {"silenced", 300, 0.0, {}, LatencyDetector::kMaxTriesDefault, 3},
+      {"longer than a try", 192000, 2.0, {}, LatencyDetector::kMaxTriesDefault, 3},
+      {"levels 2 4 2 2 4", 300, 2.0, {1.0, 2.0, 1.0, 1.0, 2.0}, LatencyDetector::kMaxTriesDefault,
+       5},
+      {"the same, three tries", 300, 2.0, {1.0, 2.0, 1.0, 1.0, 2.0}, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(512, c.L, c.gain);
+    rig.impulseLevels = c.levels;
+    rig.det.mMaxTries = c.maxTries;
+    rig.Measure(Bound(512) / 512 + 2);
+    EXPECT_TRUE(rig.ended);
+    EXPECT_EQ(rig.det.mFound, 0);
+    EXPECT_EQ(rig.handedOn, c.handedOn);
+    EXPECT_EQ(rig.det.mTries, c.handedOn);
   }
 }

@@ -220,11 +220,11 @@ TEST(LatencyMeasurementEnd, ClearsTheMetersAndFadesInOverFiveSeconds) {
   ASSERT_TRUE(r.MeasuringLatency());
   ASSERT_EQ(Internals(r).mPostMeter.mCount, 512);
   Internals(r).mPreMaxLoudness = 0.5;
-  // The impulse is detected in the second block, the one asked for then confirms it in the
-  // fourth, and the one spaced a block further in the seventh.
-  rig.Render(5 * 512);
-  ASSERT_TRUE(r.MeasuringLatency());
-  rig.Render(512);
+  // The impulse is detected in the second block, and each confirmation comes back after
+  // its wait: the measurement ends in the block of the second.
+  for (int64_t frames = 512; r.MeasuringLatency() && frames <= LatencyDetector::MaxFrames(512);
+       frames += 512)
+    rig.Render(512);
   ASSERT_FALSE(r.MeasuringLatency());
   // The measurement ended on the impulse's frame, the first of this block to sound.
   const std::vector<float>& out = rig.LastOutput()[0];
@@ -272,7 +272,7 @@ TEST(LatencyMeasurementWhileInactive, RequestIsWithheldUntilActiveIsOn) {
   EXPECT_TRUE(r.MeasuringLatency());
   EXPECT_LE(rig.ChainInputPeak(), 0.1f);  // no impulse went into the chain
   Automate(r, kActive, 1);
-  for (int i = 0; i < 20 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
+  for (int i = 0; i < 100 && Internals(r).mMeasuringLatency; ++i) rig.Render(512);
   EXPECT_FALSE(r.MeasuringLatency());
   EXPECT_EQ(r.Latency(), 300);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -329,6 +330,109 @@ TEST(HostLatency, NoWrongLatencyFromPeriodicProgrammeRestartsOrLongChains) {
     const WavData out = ReadWav(wav);
     ASSERT_TRUE(out.read);
     EXPECT_LT(PeakFrom(out, 0), 1.25);
+  }
+}
+
+// Pulses of 1.0 alternately 1024 and 1536 frames apart, `frames` long.
+std::vector<float> PulseTrain(size_t frames) {
+  std::vector<float> train(frames, 0.0f);
+  for (size_t i = 0, k = 0; i < frames; i += k++ % 2 ? 1536 : 1024) train[i] = 1.0f;
+  return train;
+}
+
+// A swung hi-hat loop: the same hit of 1400 frames of white noise at -8 dBFS RMS, then gaps of
+// 5 and 6 blocks of 2048 frames in turn, `frames` long.
+std::vector<float> SwungHiHat(size_t frames) {
+  std::vector<float> hit(1400);
+  uint32_t h = 7u;
+  for (float& x : hit) {
+    h = h * 1664525u + 1013904223u;
+    x = float((double(h) / 4294967295.0 * 2.0 - 1.0) * std::sqrt(3.0) * std::pow(10.0, -8.0 / 20.0));
+  }
+  std::vector<float> loop(frames, 0.0f);
+  for (size_t i = 0, k = 0; i < frames; i += (k++ % 2 ? 6 : 5) * 2048)
+    for (size_t j = 0; j < hit.size() && i + j < frames; ++j) loop[i + j] = hit[j];
+  return loop;
+}
+
+// Rhythm that passed for a latency: a train of two equal pulses a period, 2 then 3 blocks
+// apart, still in a +3 dB chain at the click; the same train through a chain longer than the
+// delay lines; a swung hi-hat on a Receiver with no path from its Sender. The first measures
+// the chain, with no impulse of its own heard after it, the others keep the Latency.
+TEST(HostLatency, NoRhythmIsTakenForALatency) {
+  const TestFolder temp;
+  const std::string train = temp.Path() + "train.wav", longTrain = temp.Path() + "long.wav",
+                    hats = temp.Path() + "hats.wav";
+  ASSERT_TRUE(WriteWav(train, {PulseTrain(122368)}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_TRUE(WriteWav(longTrain, {PulseTrain(1440000)}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_TRUE(WriteWav(hats, {SwungHiHat(48000 * 30)}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  struct Case {
+    const char* name;
+    std::string script;  // up to the click
+    int expected;
+  };
+  const std::string trainChain = "block 512\ntrack A mono\nsignal A file ";
+  const Case cases[] = {
+      {"the train through delay 100000",
+       trainChain + train + "\ninsert A mevox S\ninsert A gain 3\ninsert A delay 100000\n"
+                            "insert A mevox R\nset R 2 1234\nrender 239 blocks\n",
+       100000},
+      {"the train through delay 200000",
+       trainChain + longTrain + "\ninsert A mevox S\ninsert A gain 3\ninsert A delay 200000\n"
+                                "insert A mevox R\nset R 2 1234\nrender 504 blocks\n",
+       1234},
+      {"a swung hi-hat, no path",
+       "block 2048\ntrack A stereo\nsignal A noise -20\ninsert A mevox S\ntrack B mono\n"
+       "signal B file " + hats + "\ninsert B mevox R\nset R 2 7\nrender 29 blocks\n",
+       7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wav = temp.Path() + "out.wav";
+    const char* track = c.expected == 7 ? "B" : "A";
+    const RunResult r = RunHost(c.script + "output " + track + " " + wav + "\n" + kClick +
+                                "render 25 s\nprint R levels\nprint R controls\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LatencyOf(r.out.substr(0, r.out.find('\n'))), c.expected) << r.out;
+    EXPECT_NE(ControlLine(r.out, 12).find("\tactive\t0"), std::string::npos);
+    if (c.expected == 100000) {
+      // The train left the chain during the measurement, and every impulse (1.4) came back
+      // in it: the last on the fade-in's first frame, 1/240000 of it.
+      const WavData out = ReadWav(wav);
+      ASSERT_TRUE(out.read);
+      EXPECT_LT(PeakFrom(out, 0), 1e-5);
+    }
+  }
+}
+
+// RMS in dBFS of a file's first channel over `frames` frames from `from`.
+double RmsDb(const WavData& wav, size_t from, size_t frames) {
+  double sum = 0.0;
+  for (size_t i = from; i < from + frames; ++i) sum += double(wav.samples[0][i]) * wav.samples[0][i];
+  return 10.0 * std::log10(sum / double(frames));
+}
+
+// A stop inside the lead-in (blocks of 64, a second click one block after the first), before
+// any impulse was handed on: no impulse's mute, and the output fades in over 5 s from the stop.
+TEST(HostLatency, AStopInTheLeadInFadesIn) {
+  const TestFolder temp;
+  const std::string wav = temp.Path() + "out.wav";
+  const RunResult r = RunHost(
+      std::string("block 64\ntrack A stereo\nsignal A noise -20\ninsert A mevox S\n"
+                  "insert A gain -6\ninsert A mevox R\nset R 9 0\nrender 1 s\noutput A ") +
+      wav + "\n" + kClick + "render 1 blocks\n" + kClick + "render 6 s\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const WavData out = ReadWav(wav);
+  ASSERT_TRUE(out.read);
+  // The measurement's block, and the next, in which the Sender learns of the stop.
+  EXPECT_EQ(PeakBetween(out, 0, 128), 0.0);
+  EXPECT_GT(PeakBetween(out, 128, 192), 0.0);
+  // The fade's gain k / 240000 on the k-th frame after the stop, on noise at -26 dBFS.
+  for (double seconds : {1.0, 2.5, 5.5}) {
+    SCOPED_TRACE(seconds);
+    const size_t at = size_t(seconds * 48000) + 64;
+    const double gain = std::min(1.0, seconds / 5.0);
+    EXPECT_NEAR(RmsDb(out, at - 480, 960), -26.0 + 20.0 * std::log10(gain), 0.5);
   }
 }
 

@@ -223,6 +223,41 @@ TEST(ReceiverDrive, AStepArrivesWithItsFrames) {
   EXPECT_LE(rig.OutputPeak(), rig.InputPeak() * DbToLinear(0.1));
 }
 
+// The drive in automatic match through a 300-sample latency, InverseMatch off and on: raised
+// by 12 dB, the chain's input does not step with InverseMatch (the division rises with it) and
+// the output never plays the step; lowered from +12 to 0 dB, no 100 ms of the output dips
+// under the match.
+TEST(ReceiverDrive, RaisedOrLoweredStaysMatched) {
+  for (int inverse : {0, 1}) {
+    for (bool raise : {true, false}) {
+      SCOPED_TRACE(std::to_string(inverse) + (raise ? " raised" : " lowered"));
+      PairRig rig(512);
+      rig.SetChain(0.0, 300);
+      rig.SetSource(NoiseSource(0.3));
+      Mevox& r = *rig.mReceiver;
+      Automate(r, kLatency, 300);
+      Automate(r, kInverseMatch, inverse);
+      if (!raise) Automate(r, kDriveFX, 12.0);
+      rig.Render(5 * 48000);
+      rig.ResetStats();
+      rig.Render(48000);
+      const double chainBefore = rig.ChainInputPeak();
+      Automate(r, kDriveFX, raise ? 12.0 : 0.0);
+      double lowestDb = 0.0;
+      for (int window = 0; window < 20; ++window) {
+        rig.ResetStats();
+        rig.Render(4800);
+        EXPECT_LE(rig.OutputPeak(), rig.InputPeak() * DbToLinear(1.0));
+        lowestDb = std::min(lowestDb, rig.OutputRmsDb() - rig.InputRmsDb());
+        if (inverse && raise) {
+          EXPECT_LE(rig.ChainInputPeak(), chainBefore * DbToLinear(1.0));
+        }
+      }
+      EXPECT_GT(lowestDb, -1.0);
+    }
+  }
+}
+
 TEST_F(ReceiverTest, ZeroManualGainDifferenceKeepsTheOutputFinite) {
   Automate(R(), kLevelMatch, kMatchManual);
   Automate(R(), kGainDiffStore, -144.0);

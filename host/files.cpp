@@ -130,14 +130,6 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
   *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-uint64_t Fnv1a(const std::string& text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
 
 // What every partial file of the name starts with, before its random letters: "NAME.", or when
 // NAME.XXXXXXXX.partial would pass the folder's longest name or the longest path, the start of
@@ -159,7 +151,7 @@ bool PartialStem(const std::string& folder, const std::string& name, std::string
   // Never inside a UTF-8 character, so a message shows the start as it was.
   while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
   char hash[kHashDigits + 1];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(name)));
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(name.data(), name.size())));
   *stem = name.substr(0, keep) + "." + hash + ".";
   return true;
 }
@@ -456,4 +448,13 @@ std::vector<WriteTarget> PlacesOf(const std::string& path) {
     at = next;
   }
   return places;
+}
+
+uint64_t Fnv1a(const char* data, size_t size) {
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= static_cast<unsigned char>(data[i]);
+    hash *= 1099511628211ull;
+  }
+  return hash;
 }

@@ -4,6 +4,8 @@
 // of one file are found however the path is spelled.
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,3 +69,6 @@ size_t ListedPartialFiles();
 // program started stays ignored), and SIGXFSZ is ignored, so a write past the file-size limit
 // fails with its reason instead of ending the process.
 void RemovePartialFilesOnSignals();
+
+// The 64-bit FNV-1a hash of size bytes: a saved session's checksum, a long name's short form.
+uint64_t Fnv1a(const char* data, size_t size);

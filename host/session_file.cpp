@@ -23,15 +23,6 @@ constexpr int kVersion = 1;
 constexpr long long kMaxFileBytes = 64ll << 20;
 constexpr size_t kMaxChunkBytes = 1 << 20;
 
-uint64_t Fnv1a(const char* data, size_t size) {
-  uint64_t hash = 14695981039346656037ull;
-  for (size_t i = 0; i < size; ++i) {
-    hash ^= static_cast<unsigned char>(data[i]);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
 std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {

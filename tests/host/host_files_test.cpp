@@ -254,21 +254,12 @@ TEST(HostFiles, NoOutputOrPictureReplacesALoadedSession) {
   EXPECT_NE(ReadText(saved).find("\tH\t2\n"), std::string::npos);
 }
 
-uint64_t Fnv1a(const std::string& text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
 // A saved session's records before its checksum, closed by a checksum that matches, so the
 // record itself is what a load refuses.
 std::string WithChecksum(const std::string& records) {
   char line[64];
   std::snprintf(line, sizeof line, "checksum\t%016llx\n",
-                static_cast<unsigned long long>(Fnv1a(records)));
+                static_cast<unsigned long long>(Fnv1a(records.data(), records.size())));
   return records + line;
 }
 

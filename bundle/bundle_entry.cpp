@@ -197,6 +197,9 @@ class MevoxHostedBundle : public HostedBundle {
     identity.parameters.assign(std::begin(kParamNames), std::end(kParamNames));
     identity.editorWidth = kEditorWidth;
     identity.editorHeight = kEditorHeight;
+    identity.actions = {kActionPresetDump,    kActionShowHelp,       kActionHideHelp,
+                        kActionMeasureLatency, kActionClearSnapshot, kActionStoreSnapshot,
+                        kActionBalancePre,    kActionBalancePost};
     return identity;
   }
 };

@@ -15,6 +15,7 @@
 
 ScriptNames::ScriptNames(const HostedIdentity& plugin, double rate)
     : mParameters(plugin.parameters),
+      mActions(plugin.actions),
       mEditorWidth(plugin.editorWidth),
       mEditorHeight(plugin.editorHeight),
       mRate(rate) {}
@@ -63,6 +64,20 @@ bool ScriptNames::NeedParam(const ScriptLine& line, const ScriptWord& word,
   std::string message;
   if (FindParam(mParameters, word, &message) >= 0) return true;
   return LineError(line.number, message, error);
+}
+
+bool ScriptNames::NeedAction(const ScriptLine& line, std::string* error) const {
+  long long id = 0;
+  // The form check holds the id as a whole number; a bundle that declares none takes any.
+  if (mActions.empty() || !ParseInt(line.words[2].text, &id)) return true;
+  for (const int action : mActions)
+    if (action == id) return true;
+  std::string list;
+  for (const int action : mActions) list += (list.empty() ? "" : ", ") + std::to_string(action);
+  return LineError(line.number,
+                   "action " + line.words[2].text + " is not one of the plug-in's (its actions: " +
+                       list + ")",
+                   error);
 }
 
 bool ScriptNames::NeedEditor(const ScriptLine& line, bool point, std::string* error) const {
@@ -298,7 +313,9 @@ bool ScriptNames::Check(const ScriptLine& line, std::string* error) {
     return NeedPlugin(line, error) && NeedEditor(line, true, error);
   } else if (command == "print" && w.size() == 3 && w[2].text == "about") {
     return NeedPlugin(line, error) && NeedEditor(line, false, error);
-  } else if (command == "action" || (command == "print" && w.size() == 3)) {
+  } else if (command == "action") {
+    return NeedPlugin(line, error) && NeedAction(line, error);
+  } else if (command == "print" && w.size() == 3) {
     return NeedPlugin(line, error);
   } else if (command == "compare") {
     return NeedPlugin(line, error) && NeedFile(line, w[2].text, error);

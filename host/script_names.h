@@ -54,6 +54,8 @@ class ScriptNames {
   bool NeedPlugin(const ScriptLine& line, std::string* error) const;
   bool NeedParam(const ScriptLine& line, const ScriptWord& word, std::string* error) const;
   // A pointer command's press point, or an editor for editor and print about.
+  // An action line's id is one the plug-in declares.
+  bool NeedAction(const ScriptLine& line, std::string* error) const;
   bool NeedEditor(const ScriptLine& line, bool point, std::string* error) const;
   // A file the line reads: there, or written by an earlier line.
   bool NeedFile(const ScriptLine& line, const std::string& path, std::string* error) const;
@@ -75,6 +77,7 @@ class ScriptNames {
   void Load(const SavedSession& saved);
 
   std::vector<std::string> mParameters;  // the plug-in's, in index order
+  std::vector<int> mActions;              // the plug-in's action ids; empty: not declared
   int mEditorWidth = 0, mEditorHeight = 0;
   double mRate;
   bool mFollowed = true;  // false once the names can no longer be known before the run

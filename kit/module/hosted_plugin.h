@@ -168,6 +168,8 @@ struct HostedIdentity {
   // instance, which would take a role and a link channel.
   std::vector<std::string> parameters;
   int editorWidth = 0, editorHeight = 0;
+  // The action ids an instance takes (SendAction), ascending; empty when it declares none.
+  std::vector<int> actions;
 };
 
 class HostedBundle {

@@ -227,12 +227,14 @@ TEST(ProgrammeMatch, ManualAfterAutomaticKeepsTheMatchWithStoringOff) {
   std::ostringstream script;
   script << "rate 48000\nblock 512\ntrack T stereo\nsignal T noise -20\ninsert T mevox S\n"
             "insert T gain 12\ninsert T mevox R\nset R 28 1\nrender 10 s\nset R 9 0\noutput T "
-         << folder.Path() << "out.wav\nrender 3 s\nprint R levels\n";
+         << folder.Path() << "out.wav\nrender 3 s\nprint R levels\nprint R displays\n";
   const RunResult r = RunHost(script.str());
   ASSERT_EQ(r.status, 0) << r.err;
   double pre = 0, post = 0, gainDiff = 0;
   std::istringstream(r.out) >> pre >> post >> gainDiff;
   EXPECT_NEAR(gainDiff, 12.0, 0.05);
+  // The post-FX difference reads matched: no display in red.
+  EXPECT_EQ(r.out.find("red"), std::string::npos) << r.out;
   const WavData out = ReadWav(folder.Path() + "out.wav");
   ASSERT_TRUE(out.read);
   double sum = 0.0;

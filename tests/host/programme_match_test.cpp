@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -30,6 +31,23 @@ WavData RenderThrough(const TestFolder& folder, const std::string& file, int del
   const RunResult r = RunHost(script.str());
   EXPECT_EQ(r.status, 0) << r.err;
   return ReadWav(folder.Path() + "out.wav");
+}
+
+// Writes `seconds` of uniform noise at -20 dBFS RMS (the same on both channels), silent from
+// gapFrom to gapTo seconds; the file's samples.
+WavData WriteNoise(const std::string& path, double seconds, double gapFrom = 0.0,
+                   double gapTo = 0.0) {
+  std::vector<std::vector<float>> noise(2, std::vector<float>(static_cast<size_t>(seconds * 48000)));
+  uint32_t state = 5;
+  for (size_t i = 0; i < noise[0].size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double t = i / 48000.0;
+    const bool gap = t >= gapFrom && t < gapTo;
+    noise[0][i] = noise[1][i] =
+        gap ? 0.0f : static_cast<float>((state >> 8) * (0.2 / 16777216.0) - 0.1);
+  }
+  EXPECT_TRUE(WriteWav(path, noise, 48000, 0x010006));
+  return ReadWav(path);
 }
 
 struct OffCase {
@@ -127,13 +145,7 @@ TEST(ProgrammeMatch, SettlesWithinTheWindowAndASecondAndAHalf) {
     if (source < 2) {
       ASSERT_TRUE(WriteProgramme(source == 0 ? Programme::kTalk : Programme::kDrums, 12.0, file));
     } else {
-      std::vector<std::vector<float>> noise(2, std::vector<float>(12 * 48000));
-      uint32_t state = 5;
-      for (size_t i = 0; i < noise[0].size(); ++i) {
-        state = state * 1664525u + 1013904223u;
-        noise[0][i] = noise[1][i] = static_cast<float>((state >> 8) * (0.2 / 16777216.0) - 0.1);
-      }
-      ASSERT_TRUE(WriteWav(file, noise, 48000, 0x010006));
+      WriteNoise(file, 12.0);
     }
     const WavData in = ReadWav(file);
     for (const Mode& m : modes) {
@@ -164,15 +176,7 @@ TEST(ProgrammeMatch, SettlesWithinTheWindowAndASecondAndAHalf) {
 TEST(ProgrammeMatch, AMuteOfAnyLengthIsNotCompensated) {
   const TestFolder folder;
   const std::string file = folder.Path() + "noise.wav";
-  std::vector<std::vector<float>> noise(2, std::vector<float>(60 * 48000));
-  uint32_t state = 9;
-  for (auto& ch : noise)
-    for (float& x : ch) {
-      state = state * 1664525u + 1013904223u;
-      x = static_cast<float>((state >> 8) * (0.2 / 16777216.0) - 0.1);
-    }
-  ASSERT_TRUE(WriteWav(file, noise, 48000, 0x010006));
-  const WavData in = ReadWav(file);
+  const WavData in = WriteNoise(file, 60.0);
   for (int mode : {3, 2, 4, 0}) {
     for (int mute : {1, 5, 30}) {
       SCOPED_TRACE(std::string(kModeNames[mode]) + ", " + std::to_string(mute) + " s");
@@ -199,15 +203,7 @@ TEST(ProgrammeMatch, AMuteOfAnyLengthIsNotCompensated) {
 TEST(ProgrammeMatch, AChainSoundingAfterItsInputStoppedPlaysMatched) {
   const TestFolder folder;
   const std::string file = folder.Path() + "noise.wav";
-  std::vector<std::vector<float>> noise(2, std::vector<float>(12 * 48000));
-  uint32_t state = 3;
-  for (size_t i = 0; i < noise[0].size(); ++i) {
-    state = state * 1664525u + 1013904223u;
-    const bool gap = i >= 6 * 48000 && i < 7 * 48000;
-    noise[0][i] = noise[1][i] = gap ? 0.0f : static_cast<float>((state >> 8) * (0.2 / 16777216.0) - 0.1);
-  }
-  ASSERT_TRUE(WriteWav(file, noise, 48000, 0x010006));
-  const WavData in = ReadWav(file);
+  const WavData in = WriteNoise(file, 12.0, 6.0, 7.0);
   // Meters that fall to silence within half a second: VU and RMS over 50 ms.
   for (const char* settings : {"set R 3 4\n", "set R 3 0\nset R 4 50\n"}) {
     SCOPED_TRACE(settings);

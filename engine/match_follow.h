@@ -9,16 +9,16 @@
 // frames at least d long, min P / max Q <= c <= max P / min Q: each span brackets the gain,
 // whatever the programme does. The rule:
 // - the levels are gathered in steps of kStepSeconds; the last frame of each step and spans
-//   of 1, kMidSteps and kLongSteps steps (2.5, 25 and 100 ms) bracket the gain, each while both sides sound throughout it
-//   and the post-FX side lies no more than 40 dB under the pre-FX side (a chain that mutes is
-//   not compensated);
+//   of 1, kMidSteps and kLongSteps steps (2.5, 25 and 120 ms) bracket the gain, each while
+//   both sides sound throughout it and the post-FX side lies no more than 40 dB under the
+//   pre-FX side (a chain that mutes is not compensated);
 // - the span in use is the shortest whose brackets of the last second agree (the largest
 //   lower bound under the smallest upper bound): one at least as long as the misalignment;
-// - the trusted gain moves, every check interval, to the smallest upper bound of the last
-//   second in that span, while that bound is steady: its two half seconds agree within
-//   kFallDb (a meter draining after a mute falls faster) and it has not risen by more than
-//   kRiseDb (a meter catching up after a mute or an onset rises), and the pre-FX level has
-//   not risen by more than kPreRiseDb from the first half to the second;
+// - every check interval the trusted gain moves to the smallest upper bound of the last
+//   second in that span, while that bound is steady: the smallest of each quarter second
+//   within kFallDb of the others, kRiseDb when the oldest quarter holds the smallest (a meter
+//   draining after a mute falls, one recovering after it or catching up with an onset rises),
+//   and the pre-FX level not only growing or only decaying by more than kPreRiseDb;
 // - each step's gain is the larger of the trusted gain and the last span's lower bound: a
 //   chain that got louder is taken at once, a misalignment's swing is not.
 // One step serves the frame-by-frame path and the chunk kernels alike, so both give the same
@@ -61,8 +61,8 @@ struct MatchFollow {
   int mStepFrames = 1;
   double mFall = 1.0, mRise = 1.0, mPreRise = 1.0, mAgree = 1.0;  // the dB limits as factors
 
-  double mTrusted = 1.0;  // the trusted gain
-  double mGain = 1.0;     // the gain of the current step
+  double mTrusted = 1.0;      // the trusted gain
+  double mGain = 1.0;         // the gain of the current step
   int mSpan = kNumSpans - 1;  // the span in use
 
   // The current step's extremes.
@@ -73,7 +73,7 @@ struct MatchFollow {
   double mStepPMin[kLongSteps] = {}, mStepPMax[kLongSteps] = {};
   double mStepQMin[kLongSteps] = {}, mStepQMax[kLongSteps] = {};
   int mNextStep = 0;
-  int mSteps = 0;  // steps since the history was forgotten, up to kLongSteps
+  int mSteps = 0;                 // steps since the history was forgotten, up to kLongSteps
   double mLower[kNumSpans] = {};  // each span's last lower bound; 0.0: none
 
   // The current check interval: each span's smallest upper and largest lower bound (0.0:
@@ -85,7 +85,7 @@ struct MatchFollow {
   double mHistLower[kNumSpans][kHistory] = {};
   double mHistPre[kHistory] = {};
   int mNextCheck = 0;
-  int mChecks = 0;  // intervals since the history was forgotten, up to kHistory
+  int mChecks = 0;          // intervals since the history was forgotten, up to kHistory
   bool mForgotten = false;  // nothing gathered since Forget
 
   // [any], mutex held. integrationSeconds: the post-FX meter's integration time.

@@ -105,7 +105,8 @@ void Mevox::InitMeters() {
   mPreMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
   mPostMeter.Init(mRmsWindowMs / 1000.0, mSampleRate, mMeasureMode);
   // The rule's steadiness goes by how fast the post-FX meter drains; its trusted gain stays.
-  mMatchFollow.Init(mSampleRate, LoudnessMeter::IntegrationTime(mRmsWindowMs / 1000.0, mMeasureMode));
+  mMatchFollow.Init(mSampleRate,
+                    LoudnessMeter::IntegrationTime(mRmsWindowMs / 1000.0, mMeasureMode));
 }
 
 void Mevox::InitRateDependent() {

@@ -60,8 +60,8 @@ TEST(MatchFollowRule, SilenceAndAMuteMoveNothing) {
     double pre, post;
     bool moves;
   } cases[] = {
-      {0.1, 0.1 * 0.0099, false}, {0.1, 0.1 * 0.0101, true},   // the mute's 40 dB
-      {0.9e-5, 0.9e-5, false},    {1.1e-5, 1.1e-5, true},  // the silence level
+      {0.1, 0.1 * 0.0099, false}, {0.1, 0.1 * 0.0101, true},  // the mute's 40 dB
+      {0.9e-5, 0.9e-5, false},    {1.1e-5, 1.1e-5, true},     // the silence level
       {0.1, 0.9e-5, false},
   };
   for (const Case& c : cases) {
@@ -87,10 +87,10 @@ TEST(MatchFollowRule, ADrainingOrRecoveringRatioIsNotSteady) {
     double ratePerSecond;
     bool follows;
   } cases[] = {
-      {3.0, -0.5, true},    {3.0, -1.0, false},   // kFallDb
-      {10.0, -0.2, true},   {10.0, -0.4, false},  // kFallShareOfDrain
-      {3.0, 0.1, true},     {3.0, 0.2, false},    // kRiseDb
-      {10.0, 0.04, true},   {10.0, 0.08, false},  // kRiseShareOfDrain
+      {3.0, -0.5, true},  {3.0, -1.0, false},   // kFallDb
+      {10.0, -0.2, true}, {10.0, -0.4, false},  // kFallShareOfDrain
+      {3.0, 0.1, true},   {3.0, 0.2, false},    // kRiseDb
+      {10.0, 0.04, true}, {10.0, 0.08, false},  // kRiseShareOfDrain
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.integration) + " s, " + std::to_string(c.ratePerSecond));

@@ -15,8 +15,8 @@
 
 namespace {
 
-const char* const kModeNames[] = {"RMS summed", "RMS averaged", "EBU ML", "EBU SL", "VU",
-                                  "Max Peak"};
+const char* const kModeNames[] = {"RMS summed", "RMS averaged", "EBU ML",
+                                  "EBU SL",     "VU",           "Max Peak"};
 
 // Renders `seconds` of the programme file at `file` through S, gain -6, delay `delay`, R with
 // `settings`; the output.
@@ -26,8 +26,8 @@ WavData RenderThrough(const TestFolder& folder, const std::string& file, int del
   script << "rate 48000\nblock 512\ntrack T stereo\nsignal T file " << file
          << "\ninsert T mevox S\ninsert T gain -6 G\n";
   if (delay > 0) script << "insert T delay " << delay << " DL\n";
-  script << during << "insert T mevox R\n" << settings << "output T " << folder.Path()
-         << "out.wav\nrender " << seconds << " s\n";
+  script << during << "insert T mevox R\n"
+         << settings << "output T " << folder.Path() << "out.wav\nrender " << seconds << " s\n";
   const RunResult r = RunHost(script.str());
   EXPECT_EQ(r.status, 0) << r.err;
   return ReadWav(folder.Path() + "out.wav");
@@ -37,7 +37,8 @@ WavData RenderThrough(const TestFolder& folder, const std::string& file, int del
 // gapFrom to gapTo seconds; the file's samples.
 WavData WriteNoise(const std::string& path, double seconds, double gapFrom = 0.0,
                    double gapTo = 0.0) {
-  std::vector<std::vector<float>> noise(2, std::vector<float>(static_cast<size_t>(seconds * 48000)));
+  std::vector<std::vector<float>> noise(2,
+                                        std::vector<float>(static_cast<size_t>(seconds * 48000)));
   uint32_t state = 5;
   for (size_t i = 0; i < noise[0].size(); ++i) {
     state = state * 1664525u + 1013904223u;
@@ -86,8 +87,12 @@ void ExpectMatchedWithTheLatencyOff(Programme kind) {
   }
 }
 
-TEST(ProgrammeMatch, TalkWithTheLatencyALittleOff) { ExpectMatchedWithTheLatencyOff(Programme::kTalk); }
-TEST(ProgrammeMatch, DrumsWithTheLatencyALittleOff) { ExpectMatchedWithTheLatencyOff(Programme::kDrums); }
+TEST(ProgrammeMatch, TalkWithTheLatencyALittleOff) {
+  ExpectMatchedWithTheLatencyOff(Programme::kTalk);
+}
+TEST(ProgrammeMatch, DrumsWithTheLatencyALittleOff) {
+  ExpectMatchedWithTheLatencyOff(Programme::kDrums);
+}
 
 // The chain's latency drops by 20 ms after it was set (a look-ahead bypassed), and a Latency
 // nobody set through a chain of 100 ms: matched, within 2 dB when not set, and never loud.

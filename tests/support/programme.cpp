@@ -116,7 +116,8 @@ Following Follow(const std::vector<std::vector<float>>& in,
       for (long i = a; i < a + n; ++i) sum += double(ch[size_t(i)]) * ch[size_t(i)];
     return sum / (double(n) * double(s.size()));
   };
-  const long inFrames = static_cast<long>(in[0].size()), outFrames = static_cast<long>(out[0].size());
+  const long inFrames = static_cast<long>(in[0].size()),
+             outFrames = static_cast<long>(out[0].size());
   const auto windows = [&](long w, auto&& each) {
     for (long a = static_cast<long>(from * rate); a + w <= static_cast<long>(to * rate); a += w) {
       if (a + w > inFrames || a + delay + w > outFrames) break;
@@ -140,6 +141,7 @@ Following Follow(const std::vector<std::vector<float>>& in,
     f.shareWithin1Db = double(within) / double(db.size());
   }
   f.worstExcessDb = -1e9;
-  windows(static_cast<long>(rate / 100), [&](long, double d) { f.worstExcessDb = std::max(f.worstExcessDb, d); });
+  windows(static_cast<long>(rate / 100),
+          [&](long, double d) { f.worstExcessDb = std::max(f.worstExcessDb, d); });
   return f;
 }

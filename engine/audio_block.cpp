@@ -431,8 +431,14 @@ inline void Mevox::MeterKnownStep(const FrameGains& gains) {
   // before had had those gains, so no meter has to catch up with it.
   FrameGains& was = mMeteredGains;
   if (gains.inverse != was.inverse || gains.drive != was.drive || gains.preGain != was.preGain) {
-    const double pre = (was.inverse * was.preGain) / (gains.inverse * gains.preGain);
+    double pre = (was.inverse * was.preGain) / (gains.inverse * gains.preGain);
     const double drive = gains.drive / was.drive;
+    // Held peaks keep the divisions both sides took: a peak scaled for a division the chain
+    // took some frames before or after this one (a latency a little off) may hold it already,
+    // and would hold it twice for good. Peaks of frames divided alike compare alike, and new
+    // peaks take over on both sides; only the drive, which the post-FX side alone takes,
+    // scales its peak.
+    if (mMeasureMode == kMaxPeak) pre = 1.0;
     mPreMeter.Scale(pre);
     mPostMeter.Scale(pre * drive);
     mPreMaxLoudness *= pre;

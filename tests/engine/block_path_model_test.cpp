@@ -164,7 +164,8 @@ struct PairModel {
       const double a = gains[0], dd = gains[1], pg = gains[2];
       if (a != metered.inverse || dd != metered.drive || pg != metered.preGain) {
         // The gains changed: the meters take the known step.
-        const double k = (metered.inverse * metered.preGain) / (a * pg);
+        const double k =
+            x.mMeasureMode == kMaxPeak ? 1.0 : (metered.inverse * metered.preGain) / (a * pg);
         const double dr = dd / metered.drive;
         preMeter.Scale(k);
         postMeter.Scale(k * dr);

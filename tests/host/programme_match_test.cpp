@@ -76,10 +76,6 @@ void ExpectMatchedWithTheLatencyOff(Programme kind) {
         ASSERT_TRUE(out.read);
         const Following f = Follow(in.samples, out.samples, 4800, 6.0, 20.0);
         EXPECT_LE(f.worstExcessDb, 1.0);
-        // Max Peak's held peaks under InverseMatch: a division the chain takes some frames
-        // before or after the pre-FX side is held in the post-FX peak, so the match may stay
-        // quieter.
-        if (mode == 5 && inverse) continue;
         EXPECT_NEAR(f.medianDb, 0.0, 1.0);
         EXPECT_GE(f.shareWithin1Db, 0.8);
       }

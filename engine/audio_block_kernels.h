@@ -333,7 +333,9 @@ void MixChunk(ChunkMix& m) {
     // post sample is the output channel 0 writes.
     const double post[2] = {m.post[0][j], m.post[1][j]};
     const double a = m.appliedInverse;
-    const double excess = automatic ? InverseExcess(gainDiff, m.follow->mTrusted, a) : 1.0;
+    constexpr bool kInverse = kKind == kMixPostInverse || kKind == kMixDeltaInverse;
+    const double excess =
+        kInverse && automatic ? InverseExcess(gainDiff, m.follow->mTrusted, a) : 1.0;
     for (int ch = 0; ch < 2; ++ch) {
       const double o = MixSample<kKind, kDivided>(m.pre[ch][j], post[ch], hasPre, gainDivisor,
                                                   a, excess, m);

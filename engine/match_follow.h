@@ -44,9 +44,11 @@ struct MatchFollow {
   // moves nothing; and the intervals the rule needs after its history was forgotten.
   static constexpr double kMinShare = 0.4;
   static constexpr int kMinChecks = 12;
-  // The steadiness of the upper bound, half second against half second: a fall of at most
-  // kFallDb and a rise of at most kRiseDb, each also at most a share of what the post-FX
+  // The steadiness of the upper bound, quarter second against quarter second: a fall of at
+  // most kFallDb and a rise of at most kRiseDb, each also at most a share of what the post-FX
   // meter drains in half a second, so a slow meter's drain or recovery is not steady either.
+  // The pre-FX level may not only grow or only decay by more than kPreRiseDb from the first
+  // half second to the second.
   static constexpr double kFallDb = 0.5;
   static constexpr double kRiseDb = 0.1;
   static constexpr double kFallShareOfDrain = 0.5;
@@ -111,7 +113,7 @@ struct MatchFollow {
   // The gain set from outside (a restored session, automation): trusted from here on.
   void Trust(double gain) {
     mTrusted = gain;
-    mGain = mLower[mSpan] > gain ? mLower[mSpan] : gain;
+    mGain = StepGain();
   }
 
   // Forgets the history (the meters were cleared): the trusted gain moves again only after a
@@ -225,8 +227,11 @@ struct MatchFollow {
     }
     ClearStep();
     if (++mCheckSteps == kStepsPerCheck) Check();
-    mGain = mLower[mSpan] > mTrusted ? mLower[mSpan] : mTrusted;
+    mGain = StepGain();
   }
+
+  // The larger of the trusted gain and the lower bound of the span in use.
+  double StepGain() const { return Max(mTrusted, mLower[mSpan]); }
 
   // The end of a check interval: into the history; the span in use and the trusted gain
   // move by the last second.
@@ -239,14 +244,17 @@ struct MatchFollow {
     if (++mNextCheck == kHistory) mNextCheck = 0;
     if (mChecks < kHistory) ++mChecks;
     ClearCheck();
+    // The shortest span that agrees, else the longest, as summed up last.
     double upper[kParts], pre[kParts];
-    int span = kNumSpans;
-    for (int s = 0; s < kNumSpans && span == kNumSpans; ++s) {
-      if (Summary(s, upper, pre) && Agree(s, upper)) span = s;
+    int span = 0;
+    bool summed = false;
+    for (; span < kNumSpans; ++span) {
+      summed = Summary(span, upper, pre);
+      if (summed && Agree(span, upper)) break;
     }
     if (span == kNumSpans) {
       span = kNumSpans - 1;
-      if (!Summary(span, upper, pre)) return;
+      if (!summed) return;
     }
     mSpan = span;
     // Steady: each part's smallest upper bound within the tolerance of the others, a rise's

@@ -199,6 +199,34 @@ TEST(ProgrammeMatch, AMuteOfAnyLengthIsNotCompensated) {
   }
 }
 
+// A chain that jumps 6 dB up while matched (its -6 dB gain bypassed) plays the jump until the
+// post-FX meter has caught up, never more, and is matched again within about 0.9 times the
+// meter's window: EBU R128 short-term 2.7 s, momentary 0.4 s, VU 0.3 s.
+TEST(ProgrammeMatch, AJumpUpPlaysUntilTheMeterCatchesUp) {
+  const TestFolder folder;
+  const std::string file = folder.Path() + "noise.wav";
+  const WavData in = WriteNoise(file, 14.0);
+  struct Case {
+    int mode;
+    double within1Db;
+  } cases[] = {{3, 2.7}, {2, 0.4}, {4, 0.3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kModeNames[c.mode]);
+    std::ostringstream script;
+    script << "rate 48000\nblock 512\ntrack T stereo\nsignal T file " << file
+           << "\ninsert T mevox S\ninsert T gain -6 G\ninsert T mevox R\nset R 3 " << c.mode
+           << "\noutput T " << folder.Path() << "out.wav\nrender 8 s\nbypass G on\nrender 6 s\n";
+    const RunResult r = RunHost(script.str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavData out = ReadWav(folder.Path() + "out.wav");
+    // Against the input 6 dB up: the output never above it, and back at the input's level.
+    const Following jump = Follow(in.samples, out.samples, 0, 8.0, 14.0);
+    EXPECT_LE(jump.worstExcessDb, 6.0 + 0.5);
+    EXPECT_LE(jump.offUntil, 8.0 + c.within1Db);
+    EXPECT_NEAR(Follow(in.samples, out.samples, 0, 11.0, 14.0).medianDb, 0.0, 0.5);
+  }
+}
+
 // A chain still sounding after its input went silent for longer than the meter's window: the
 // Receiver's pre-FX side reads silence, and the chain's tail plays at the matched level.
 TEST(ProgrammeMatch, AChainSoundingAfterItsInputStoppedPlaysMatched) {
